@@ -1,0 +1,114 @@
+#include "windowset.h"
+
+#include <QAction>
+#include <QPushButton>
+
+#include "forms/form1.h"
+#include "forms/form2.h"
+#include "forms/form3.h"
+#include "forms/form5.h"
+#include "forms/label.h"
+#include "help/helpactions.h"
+
+WindowSet::WindowSet(fortune::Ask ask, QObject *parent) : QObject(parent), m_ask(std::move(ask)) {}
+
+WindowSet::~WindowSet()
+{
+    if (m_form2)
+        disconnect(m_form2, nullptr, this, nullptr);
+    delete m_form1;
+    delete m_form2;
+    delete m_form3;
+    delete m_form5;
+}
+
+template <> QPointer<Form1> &WindowSet::slot<Form1>()
+{
+    return m_form1;
+}
+template <> QPointer<Form2> &WindowSet::slot<Form2>()
+{
+    return m_form2;
+}
+template <> QPointer<Form3> &WindowSet::slot<Form3>()
+{
+    return m_form3;
+}
+template <> QPointer<Form5> &WindowSet::slot<Form5>()
+{
+    return m_form5;
+}
+
+template <class Window> Window *WindowSet::show()
+{
+    QPointer<Window> &window = slot<Window>();
+    if (!window) {
+        window = new Window;
+        opened(window.data());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+template <class Window> void WindowSet::hide()
+{
+    if (Window *window = slot<Window>())
+        window->hide();
+}
+
+template <class Window> Window *WindowSet::find() const
+{
+    return const_cast<WindowSet *>(this)->slot<Window>();
+}
+
+void WindowSet::opened(Form1 *form)
+{
+    connect(form, &Form1::clicked, this, &WindowSet::show<Form2>);
+    connect(form->Label1, &Label::clicked, this, &WindowSet::show<Form2>);
+    connect(form->Label2, &Label::clicked, this, &WindowSet::show<Form2>);
+}
+
+void WindowSet::opened(Form2 *form)
+{
+    connect(form, &Form2::clicked, this,
+            [this] { m_ask([this] { return show<Form5>(); }, *m_form2->Sound); });
+    connect(form->Help, &QAction::triggered, this, &WindowSet::show<Form3>);
+    // With the ball window gone no window would be left to see; end the run with it.
+    connect(form, &QObject::destroyed, this, &WindowSet::closeAll);
+    hide<Form1>();
+}
+
+void WindowSet::opened(Form3 *form)
+{
+    connect(form->Command1, &QPushButton::clicked, form, [form] { help::showContactLine(*form); });
+    connect(form->Command2, &QPushButton::clicked, form, [form] { help::showInstructions(*form); });
+    connect(form->Command4, &QPushButton::clicked, form, &help::openAboutText);
+}
+
+void WindowSet::opened(Form5 *form)
+{
+    connect(form, &Form5::clicked, this, &WindowSet::hide<Form5>);
+    connect(form->Label1, &Label::clicked, this, &WindowSet::hide<Form5>);
+}
+
+void WindowSet::closeAll()
+{
+    for (QWidget *window : {static_cast<QWidget *>(m_form1), static_cast<QWidget *>(m_form3),
+                            static_cast<QWidget *>(m_form5)}) {
+        if (window)
+            window->close();
+    }
+}
+
+template Form1 *WindowSet::show<Form1>();
+template Form2 *WindowSet::show<Form2>();
+template Form3 *WindowSet::show<Form3>();
+template Form5 *WindowSet::show<Form5>();
+template void WindowSet::hide<Form1>();
+template void WindowSet::hide<Form5>();
+template Form1 *WindowSet::find<Form1>() const;
+template Form2 *WindowSet::find<Form2>() const;
+template Form3 *WindowSet::find<Form3>() const;
+template Form5 *WindowSet::find<Form5>() const;

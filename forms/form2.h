@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QMainWindow>
+
+class Label;
+class QAction;
+class QMenu;
+
+// The ball window, the main one. A click on the ball (the window's background) asks it.
+class Form2 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit Form2(QWidget *parent = nullptr);
+
+    QWidget *const ball; // the client area, which shows the ball picture
+    Label *const Label1; // the prompt line
+    QMenu *const About;  // the top-level menu, which reads "Options"
+    QAction *const Help;
+    QAction *const Sound;
+
+signals:
+    void clicked();
+};

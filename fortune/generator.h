@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+namespace fortune {
+
+// A pseudo-random source of single-precision values r with 0 <= r < 1.
+class Generator
+{
+public:
+    virtual ~Generator() = default;
+    virtual void reseed(double seed) = 0;
+    virtual float next() = 0;
+};
+
+class MersenneGenerator final : public Generator
+{
+public:
+    void reseed(double seed) override;
+    float next() override;
+
+private:
+    std::mt19937 m_engine;
+};
+
+// Maps 32 random bits to a float in [0, 1). Only the top 24 bits are used, so every result is
+// exact in single precision and the largest is the float just below 1; rounding can't reach 1.
+float unitFromBits(std::uint32_t bits);
+
+// The time of day in seconds since midnight, with its fraction.
+double secondsSinceMidnight();
+
+} // namespace fortune

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// Maps a Windows path such as "c:\windows\1.wav" to the file that stands for it on this host.
+// On Linux that is under the Wine prefix ($WINEPREFIX, else $HOME/.wine), where drive C: is
+// the folder drive_c; every component is matched case-insensitively, as Windows does. A path
+// that names nothing still maps to a path (to nothing), never to an empty string.
+QString hostPath(const QString &windowsPath);
+
+// Whether text is an absolute Windows path with a drive letter ("X:\..." or "X:/...").
+bool isAbsoluteWindowsPath(const QString &text);
+
+} // namespace platform

@@ -1,0 +1,306 @@
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/windowset.h"
+#include "forms/form1.h"
+#include "forms/form2.h"
+#include "forms/form3.h"
+#include "forms/form5.h"
+#include "forms/label.h"
+
+namespace {
+
+class FixedGenerator final : public fortune::Generator
+{
+public:
+    explicit FixedGenerator(const float *value) : m_value(value) {}
+    void reseed(double) override {}
+    float next() override { return *m_value; }
+
+private:
+    const float *m_value;
+};
+
+// A window set whose asks draw whatever `r` holds and record what they would play.
+struct Flow
+{
+    Flow()
+        : windows(fortune::Ask([] { return 0.0; }, std::make_unique<FixedGenerator>(&r),
+                               [this](const QString &path) { played.append(path); }))
+    {
+    }
+
+    float r = 0.0f;
+    QStringList played;
+    WindowSet windows;
+};
+
+void click(QWidget *widget, QPoint at = {})
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
+}
+
+// Somewhere on the ball, clear of the prompt line.
+void clickBall(Form2 *form)
+{
+    click(form->ball, QPoint(form->ball->width() / 2, 40));
+}
+
+bool isVisible(QWidget *window)
+{
+    return window && window->isVisible();
+}
+
+// Lets deleteLater() from closed windows run.
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestFlow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void titleWindowClicks_data();
+    void titleWindowClicks();
+    void promptLineDoesNotAsk();
+    void askShowsOneAnswerWindowAndBringsItToFront();
+    void answerWindowHidesOnClickAndKeepsItsAnswer_data();
+    void answerWindowHidesOnClickAndKeepsItsAnswer();
+    void closedAnswerWindowComesBackFresh();
+    void soundItemSwitchesTheSound();
+    void helpMenuShowsOneHelpWindow();
+    void menuStaysInTheWindow();
+    void closingTheBallWindowClosesEveryWindow_data();
+    void closingTheBallWindowClosesEveryWindow();
+    void reopenedBallWindowStartsWithSoundChecked();
+};
+
+void TestFlow::titleWindowClicks_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("opensBall");
+    QTest::newRow("background") << "background" << true;
+    QTest::newRow("title") << "Label1" << true;
+    QTest::newRow("maker's notice") << "Label2" << true;
+    QTest::newRow("version line") << "Label3" << false;
+}
+
+void TestFlow::titleWindowClicks()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, opensBall);
+    Flow flow;
+    Form1 *title = flow.windows.show<Form1>();
+    QVERIFY(QTest::qWaitForWindowExposed(title));
+
+    QWidget *widget = target == "background" ? title
+                      : target == "Label1"   ? title->Label1
+                      : target == "Label2"   ? title->Label2
+                                             : static_cast<QWidget *>(title->Label3);
+    click(widget, target == "background" ? QPoint(5, 5) : QPoint());
+
+    QCOMPARE(isVisible(flow.windows.find<Form2>()), opensBall);
+    QCOMPARE(title->isVisible(), !opensBall);
+    QCOMPARE(flow.windows.find<Form1>(), title); // hidden, still open
+}
+
+void TestFlow::promptLineDoesNotAsk()
+{
+    Flow flow;
+    Form2 *ball = flow.windows.show<Form2>();
+    click(ball->Label1);
+    QVERIFY(!flow.windows.find<Form5>());
+    QVERIFY(flow.played.isEmpty());
+}
+
+void TestFlow::askShowsOneAnswerWindowAndBringsItToFront()
+{
+    Flow flow;
+    Form2 *ball = flow.windows.show<Form2>();
+    QVERIFY(QTest::qWaitForWindowExposed(ball));
+    clickBall(ball);
+    Form5 *answer = flow.windows.find<Form5>();
+    QVERIFY(isVisible(answer));
+    QCOMPARE(answer->Label1->text(), QStringLiteral("YES"));
+    QVERIFY(QTest::qWaitForWindowActive(answer));
+
+    ball->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), ball);
+    flow.r = 0.9f;
+    clickBall(ball);
+    QCOMPARE(flow.windows.find<Form5>(), answer);
+    QCOMPARE(answer->Label1->text(), QStringLiteral("As I see it, yes"));
+    QTRY_COMPARE(QApplication::activeWindow(), answer);
+    QCOMPARE(flow.played, (QStringList{R"(c:\windows\1.wav)", R"(c:\windows\8.wav)"}));
+}
+
+void TestFlow::answerWindowHidesOnClickAndKeepsItsAnswer_data()
+{
+    QTest::addColumn<bool>("onLabel");
+    QTest::newRow("background") << false;
+    QTest::newRow("answer label") << true;
+}
+
+void TestFlow::answerWindowHidesOnClickAndKeepsItsAnswer()
+{
+    QFETCH(bool, onLabel);
+    Flow flow;
+    Form2 *ball = flow.windows.show<Form2>();
+    clickBall(ball);
+    Form5 *answer = flow.windows.find<Form5>();
+    const QPoint placed = answer->pos();
+    click(onLabel ? static_cast<QWidget *>(answer->Label1) : answer,
+          onLabel ? QPoint() : QPoint(3, 3));
+    QVERIFY(!answer->isVisible());
+    QCOMPARE(flow.windows.find<Form5>(), answer);
+    QCOMPARE(answer->Label1->text(), QStringLiteral("YES"));
+
+    flow.r = 0.5f;
+    clickBall(ball);
+    QVERIFY(answer->isVisible());
+    QCOMPARE(answer->pos(), placed);
+    QCOMPARE(answer->Label1->text(), QStringLiteral("Outlook not so good"));
+}
+
+void TestFlow::closedAnswerWindowComesBackFresh()
+{
+    Flow flow;
+    Form2 *ball = flow.windows.show<Form2>();
+    clickBall(ball);
+    QPointer<Form5> first = flow.windows.find<Form5>();
+    first->close();
+    settle();
+    QVERIFY(!first);
+    QVERIFY(!flow.windows.find<Form5>());
+
+    // The ask sets the new text after the window is shown, so look at it as it is shown.
+    QString textWhenShown = QStringLiteral("unset");
+    flow.r = 0.3f;
+    QMetaObject::Connection probe = connect(qApp, &QApplication::focusChanged, this, [&] {
+        if (Form5 *answer = flow.windows.find<Form5>(); answer && textWhenShown == "unset")
+            textWhenShown = answer->Label1->text();
+    });
+    clickBall(ball);
+    disconnect(probe);
+    Form5 *second = flow.windows.find<Form5>();
+    QVERIFY(isVisible(second));
+    QCOMPARE(second->Label1->text(), QStringLiteral("It is decidedly so"));
+    QVERIFY(textWhenShown == "unset" || textWhenShown.isEmpty());
+}
+
+void TestFlow::soundItemSwitchesTheSound()
+{
+    Flow flow;
+    Form2 *ball = flow.windows.show<Form2>();
+    QVERIFY(ball->Sound->isChecked());
+    ball->Sound->trigger();
+    QVERIFY(!ball->Sound->isChecked());
+    clickBall(ball);
+    QCOMPARE(flow.windows.find<Form5>()->Label1->text(), QStringLiteral("YES"));
+    QVERIFY(flow.played.isEmpty());
+
+    ball->Sound->trigger();
+    QVERIFY(ball->Sound->isChecked());
+    clickBall(ball);
+    QCOMPARE(flow.played, QStringList{R"(c:\windows\1.wav)"});
+}
+
+void TestFlow::helpMenuShowsOneHelpWindow()
+{
+    Flow flow;
+    Form2 *ball = flow.windows.show<Form2>();
+    ball->Help->trigger();
+    Form3 *help = flow.windows.find<Form3>();
+    QVERIFY(isVisible(help));
+    QVERIFY(help->Label1->text().isEmpty());
+    help->Command2->click();
+    const QString instructions = help->Label1->text();
+    QVERIFY(!instructions.isEmpty());
+
+    QVERIFY(QTest::qWaitForWindowActive(help));
+    ball->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), ball);
+    ball->Help->trigger();
+    QCOMPARE(flow.windows.find<Form3>(), help);
+    QCOMPARE(help->Label1->text(), instructions);
+    QTRY_COMPARE(QApplication::activeWindow(), help);
+
+    help->close();
+    settle();
+    ball->Help->trigger();
+    QVERIFY(flow.windows.find<Form3>()->Label1->text().isEmpty());
+}
+
+void TestFlow::menuStaysInTheWindow()
+{
+    Flow flow;
+    Form2 *ball = flow.windows.show<Form2>();
+    QVERIFY(!ball->menuBar()->isNativeMenuBar());
+    QCOMPARE(ball->About->title(), QStringLiteral("Options"));
+    const QList<QAction *> items = ball->About->actions();
+    QCOMPARE(items, (QList<QAction *>{ball->Help, ball->Sound}));
+    QCOMPARE(ball->Help->text(), QStringLiteral("Help"));
+    QCOMPARE(ball->Sound->text(), QStringLiteral("Sound"));
+}
+
+void TestFlow::closingTheBallWindowClosesEveryWindow_data()
+{
+    QTest::addColumn<bool>("answerVisible");
+    QTest::addColumn<bool>("helpOpen");
+    QTest::newRow("ball alone") << false << false;
+    QTest::newRow("answer visible") << true << false;
+    QTest::newRow("answer hidden, help open") << false << true;
+    QTest::newRow("answer and help visible") << true << true;
+}
+
+void TestFlow::closingTheBallWindowClosesEveryWindow()
+{
+    QFETCH(bool, answerVisible);
+    QFETCH(bool, helpOpen);
+    Flow flow;
+    flow.windows.show<Form1>();
+    Form2 *ball = flow.windows.show<Form2>();
+    clickBall(ball);
+    if (!answerVisible)
+        flow.windows.hide<Form5>();
+    if (helpOpen)
+        ball->Help->trigger();
+    ball->close();
+    settle();
+    QVERIFY(!flow.windows.find<Form1>());
+    QVERIFY(!flow.windows.find<Form2>());
+    QVERIFY(!flow.windows.find<Form3>());
+    QVERIFY(!flow.windows.find<Form5>());
+}
+
+void TestFlow::reopenedBallWindowStartsWithSoundChecked()
+{
+    Flow flow;
+    Form2 *ball = flow.windows.show<Form2>();
+    ball->Sound->trigger();
+    ball->hide(); // a hidden window keeps its state
+    QCOMPARE(flow.windows.show<Form2>(), ball);
+    QVERIFY(!ball->Sound->isChecked());
+
+    ball->close();
+    settle();
+    QVERIFY(flow.windows.show<Form2>()->Sound->isChecked());
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // The tests close every window now and then; the run must not end with them.
+    QApplication::setQuitOnLastWindowClosed(false);
+    TestFlow test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_flow.moc"

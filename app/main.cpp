@@ -1,11 +1,19 @@
 #include <QApplication>
+#include <QIcon>
 
 #include "app/windowset.h"
 #include "forms/form1.h"
 
 int main(int argc, char *argv[])
 {
+    // Wayland lets no window place itself; XWayland does, unless the user chose otherwise.
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zarvolt"));
+    QApplication::setApplicationVersion(QStringLiteral("1.00"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/smiley.ico")));
     WindowSet windows;
     windows.show<Form1>();
     return app.exec();

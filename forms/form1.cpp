@@ -1,7 +1,12 @@
 #include "form1.h"
 
+#include <QIcon>
+
 #include "forms/clickfilter.h"
 #include "forms/label.h"
+#include "forms/look.h"
+#include "forms/outerframe.h"
+#include "forms/twips.h"
 #include "settings.h"
 
 Form1::Form1(QWidget *parent)
@@ -10,11 +15,25 @@ Form1::Form1(QWidget *parent)
       Label2(new Label(QString::fromUtf8(settings::makersNotice), this))
 {
     setWindowTitle(QStringLiteral("Zarvolt"));
+    setWindowIcon(QIcon(QStringLiteral(":/smiley.ico")));
     setAttribute(Qt::WA_DeleteOnClose);
     connect(new ClickFilter(this), &ClickFilter::clicked, this, &Form1::clicked);
+    look::paint(this, look::black);
+    setFont(look::msSansSerif(8.25, QFont::Bold));
 
-    setGeometry(76, 115, 491, 268);
-    Label1->setGeometry(88, 72, 257, 37);
-    Label3->setGeometry(192, 120, 113, 17);
-    Label2->setGeometry(232, 160, 146, 13);
+    Label1->setGeometry(twips::rect(1320, 1080, 3855, 555));
+    look::paint(Label1, look::green);
+    Label1->setFont(look::msSansSerif(24, QFont::Bold));
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label1->setAutoSize(true);
+
+    Label3->setGeometry(twips::rect(2880, 1800, 1695, 255));
+    look::paint(Label3, look::black, look::green);
+    Label3->setFont(look::msSansSerif(12, QFont::Bold));
+
+    Label2->setGeometry(twips::rect(3480, 2400, 2190, 195));
+    look::paint(Label2, look::green);
+    Label2->setAutoSize(true);
+
+    new OuterFrame(this, twips::rect(1140, 1725, 7365, 4020), {Label1, Label3, Label2});
 }

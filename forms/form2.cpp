@@ -1,11 +1,19 @@
 #include "form2.h"
 
 #include <QAction>
+#include <QCursor>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 
+#include "forms/backdrop.h"
 #include "forms/clickfilter.h"
 #include "forms/label.h"
+#include "forms/look.h"
+#include "forms/outerframe.h"
+#include "forms/twips.h"
 
 Form2::Form2(QWidget *parent)
     : QMainWindow(parent), ball(new QWidget(this)),
@@ -15,6 +23,7 @@ Form2::Form2(QWidget *parent)
       Sound(About->addAction(QStringLiteral("Sound")))
 {
     setWindowTitle(QStringLiteral("Zarvolt"));
+    setWindowIcon(QIcon(QStringLiteral(":/smiley.ico")));
     setAttribute(Qt::WA_DeleteOnClose);
     // A global menu bar would take the menu out of the window and change its client area.
     menuBar()->setNativeMenuBar(false);
@@ -23,7 +32,16 @@ Form2::Form2(QWidget *parent)
     setCentralWidget(ball);
     connect(new ClickFilter(ball), &ClickFilter::clicked, this, &Form2::clicked);
 
-    setGeometry(172, 96, 290, 326);
-    Label1->setGeometry(8, 296, 273, 25);
-    Label1->setAlignment(Qt::AlignCenter);
+    // Only the client area is black; the menu bar keeps the user's colours.
+    look::paint(ball, look::black);
+    new Backdrop(ball, QStringLiteral(":/ball.bmp"));
+    const QImage pointer = look::iconImage(QStringLiteral(":/tongue.ico"), 32);
+    ball->setCursor(QCursor(QPixmap::fromImage(pointer)));
+
+    Label1->setGeometry(twips::rect(120, 4440, 4095, 375));
+    look::paint(Label1, look::green);
+    Label1->setFont(look::roman(12));
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    new OuterFrame(this, twips::rect(2580, 1440, 4350, 4890), {Label1});
 }

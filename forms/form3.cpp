@@ -1,8 +1,22 @@
 #include "form3.h"
 
+#include <QIcon>
 #include <QPushButton>
 
 #include "forms/label.h"
+#include "forms/look.h"
+#include "forms/outerframe.h"
+#include "forms/twips.h"
+
+namespace {
+
+// A style sheet rather than the palette: styles shade a palette's button colour, and the
+// face is meant to be this green exactly. The bevel stands in for the native one it replaces.
+const auto greenButton = "QPushButton { background-color: rgb(0, 128, 0); "
+                         "border: 2px outset rgb(0, 128, 0); } "
+                         "QPushButton:pressed { border-style: inset; }";
+
+} // namespace
 
 Form3::Form3(QWidget *parent)
     : QWidget(parent), Command1(new QPushButton(QStringLiteral("E-Mail Author"), this)),
@@ -11,12 +25,21 @@ Form3::Form3(QWidget *parent)
       Label1(new Label(QString(), this))
 {
     setWindowTitle(QStringLiteral("Help"));
+    setWindowIcon(QIcon(QStringLiteral(":/question.ico")));
     setAttribute(Qt::WA_DeleteOnClose);
+    look::paint(this, look::black);
 
-    setGeometry(166, 131, 326, 243);
-    Command1->setGeometry(24, 16, 113, 73);
-    Command2->setGeometry(168, 16, 121, 73);
-    Command4->setGeometry(168, 112, 121, 65);
-    Label1->setGeometry(24, 192, 265, 41);
-    Label1->setWordWrap(true);
+    Command1->setGeometry(twips::rect(360, 240, 1695, 1095));
+    Command1->setStyleSheet(QString::fromLatin1(greenButton));
+    Command2->setGeometry(twips::rect(2520, 240, 1815, 1095));
+    Command2->setStyleSheet(QString::fromLatin1(greenButton));
+    Command4->setGeometry(twips::rect(2520, 1680, 1815, 975));
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Command4);
+
+    Label1->setGeometry(twips::rect(360, 2880, 3975, 615));
+    look::paint(Label1, look::black, look::white);
+
+    new OuterFrame(this, twips::rect(2490, 1965, 4890, 3645),
+                   {Command1, Command2, Command4, Label1});
 }

@@ -1,16 +1,27 @@
 #include "form5.h"
 
+#include <QIcon>
+
+#include "forms/backdrop.h"
 #include "forms/clickfilter.h"
 #include "forms/label.h"
+#include "forms/look.h"
+#include "forms/outerframe.h"
+#include "forms/twips.h"
 
 Form5::Form5(QWidget *parent) : QWidget(parent), Label1(new Label(QString(), this))
 {
     setWindowTitle(QStringLiteral("The Answer Is"));
+    setWindowIcon(QIcon(QStringLiteral(":/smiley.ico")));
     setAttribute(Qt::WA_DeleteOnClose);
     connect(new ClickFilter(this), &ClickFilter::clicked, this, &Form5::clicked);
+    look::paint(this, look::black);
+    new Backdrop(this, QStringLiteral(":/answer.bmp"));
 
-    setGeometry(225, 97, 186, 210);
-    Label1->setGeometry(56, 128, 65, 65);
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setWordWrap(true);
+    Label1->setGeometry(twips::rect(840, 1920, 975, 975));
+    look::paint(Label1, look::navy, look::white);
+    Label1->setFont(look::msSansSerif(8.25, QFont::Normal));
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    new OuterFrame(this, twips::rect(3375, 1455, 2790, 3150), {Label1});
 }

@@ -1,0 +1,678 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QImageReader>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <QtEndian>
+
+#include <memory>
+
+#include "forms/form1.h"
+#include "forms/form2.h"
+#include "forms/form3.h"
+#include "forms/form5.h"
+#include "forms/label.h"
+
+namespace {
+
+std::unique_ptr<QWidget> makeWindow(const QString &name)
+{
+    if (name == "Form1")
+        return std::make_unique<Form1>();
+    if (name == "Form2")
+        return std::make_unique<Form2>();
+    if (name == "Form3")
+        return std::make_unique<Form3>();
+    return std::make_unique<Form5>();
+}
+
+// The table's places of the windows' outer top-left corners.
+QPoint placeOf(const QString &window)
+{
+    static const QHash<QString, QPoint> places{
+        {"Form1", {76, 115}}, {"Form2", {172, 96}}, {"Form5", {225, 97}}, {"Form3", {166, 131}}};
+    return places.value(window);
+}
+
+// A control of a window by its name; no name is the client area, which the ball window's
+// pictures and control places belong to.
+QWidget *partOf(QWidget *window, const QString &name)
+{
+    if (auto *form = qobject_cast<Form1 *>(window)) {
+        return name == "Label1"   ? form->Label1
+               : name == "Label2" ? form->Label2
+               : name == "Label3" ? static_cast<QWidget *>(form->Label3)
+                                  : form;
+    }
+    if (auto *form = qobject_cast<Form2 *>(window))
+        return name.isEmpty() ? form->ball : form->Label1;
+    if (auto *form = qobject_cast<Form5 *>(window))
+        return name.isEmpty() ? static_cast<QWidget *>(form) : form->Label1;
+    auto *form = qobject_cast<Form3 *>(window);
+    return name == "Command1"   ? form->Command1
+           : name == "Command2" ? form->Command2
+           : name == "Command4" ? form->Command4
+           : name == "Label1"   ? static_cast<QWidget *>(form->Label1)
+                                : form;
+}
+
+// What the screen shows over a widget, frame and overlapping windows included.
+QImage onScreen(QWidget *widget)
+{
+    QScreen *screen = widget->screen();
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft();
+    return screen->grabWindow(0, at.x(), at.y(), widget->width(), widget->height()).toImage();
+}
+
+// Whether some pixel has the colour, or nearly: small text is smoothed and may leave no
+// pixel of the pure colour.
+bool showsColour(const QImage &image, const QColor &colour)
+{
+    constexpr int near = 48;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.red() - colour.red()) <= near &&
+                qAbs(pixel.green() - colour.green()) <= near &&
+                qAbs(pixel.blue() - colour.blue()) <= near)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Opens the window and waits until the window manager has framed and placed it.
+bool showFramed(QWidget *window, const QPoint &place)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return QTest::qWaitForWindowExposed(window) && QTest::qWaitFor([&] {
+               return !window->windowHandle()->frameMargins().isNull() &&
+                      window->frameGeometry().topLeft() == place;
+           });
+}
+
+QRect rectIn(QWidget *window, const QWidget *control)
+{
+    return {control->mapTo(window, QPoint(0, 0)), control->size()};
+}
+
+QList<QWidget *> controlsOf(QWidget *window)
+{
+    QList<QWidget *> controls;
+    for (Label *label : window->findChildren<Label *>())
+        controls.append(label);
+    for (QPushButton *button : window->findChildren<QPushButton *>())
+        controls.append(button);
+    return controls;
+}
+
+// The rows of a label that carry text, as [first, last] pairs, one per line of text.
+struct Line
+{
+    int top, bottom, left, right;
+};
+QList<Line> textLines(const QImage &image, const QColor &background)
+{
+    QList<Line> lines;
+    bool inLine = false;
+    for (int y = 0; y < image.height(); ++y) {
+        int left = -1, right = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) != background) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        }
+        if (left < 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine)
+            lines.append({y, y, left, right});
+        Line &line = lines.last();
+        line.bottom = y;
+        line.left = qMin(line.left, left);
+        line.right = qMax(line.right, right);
+        inLine = true;
+    }
+    return lines;
+}
+
+quint32 le32(const QByteArray &bytes, int at)
+{
+    return qFromLittleEndian<quint32>(bytes.constData() + at);
+}
+quint16 le16(const QByteArray &bytes, int at)
+{
+    return qFromLittleEndian<quint16>(bytes.constData() + at);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QString assetsDir = QStringLiteral(ZARVOLT_ASSETS_DIR);
+
+} // namespace
+
+#define REQUIRE_DESKTOP()                                                                          \
+    do {                                                                                           \
+        if (!m_noDesktop.isEmpty())                                                                \
+            QSKIP(qPrintable(m_noDesktop));                                                        \
+    } while (false)
+
+class TestForms : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void frames_data();
+    void frames();
+    void promptLineSitsBelowTheMenuBar();
+    void colours_data();
+    void colours();
+    void labelTexts_data();
+    void labelTexts();
+    void emptyHelpTextIsBlack();
+    void answerLines_data();
+    void answerLines();
+    void titleFitsItsText_data();
+    void titleFitsItsText();
+    void fonts_data();
+    void fonts();
+    void helpTabOrder();
+    void iconsAndPointer_data();
+    void iconsAndPointer();
+
+    void pictureFiles_data();
+    void pictureFiles();
+    void iconFiles_data();
+    void iconFiles();
+    void generatorReproducesTheFiles();
+
+private:
+    QString m_noDesktop;
+};
+
+void TestForms::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        m_noDesktop =
+            QStringLiteral("window tests need X11 (xcb), not ") + QGuiApplication::platformName();
+        return;
+    }
+    // A window manager shows itself by framing a window.
+    QWidget probe;
+    probe.resize(50, 50);
+    probe.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&probe));
+    if (!QTest::qWaitFor([&] { return !probe.windowHandle()->frameMargins().isNull(); }, 3000))
+        m_noDesktop = QStringLiteral("window tests need a window manager, and none frames windows");
+}
+
+void TestForms::frames_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QRect>("outer");
+    QTest::newRow("title") << "Form1" << QRect(76, 115, 491, 268);
+    QTest::newRow("ball") << "Form2" << QRect(172, 96, 290, 326);
+    QTest::newRow("answer") << "Form5" << QRect(225, 97, 186, 210);
+    QTest::newRow("help") << "Form3" << QRect(166, 131, 326, 243);
+}
+
+void TestForms::frames()
+{
+    REQUIRE_DESKTOP();
+    QFETCH(QString, window);
+    QFETCH(QRect, outer);
+    const auto form = makeWindow(window);
+    QVERIFY(showFramed(form.get(), outer.topLeft()));
+
+    QTRY_COMPARE(form->frameGeometry().width(), outer.width());
+    // Every control lies wholly inside the client area.
+    int lowest = 0;
+    for (QWidget *control : controlsOf(form.get())) {
+        const QRect rect = rectIn(form.get(), control);
+        QVERIFY2(form->rect().contains(rect),
+                 qPrintable(QStringLiteral("a control at %1, %2 is cut off")
+                                .arg(control->x())
+                                .arg(control->y())));
+        lowest = qMax(lowest, rect.bottom() + 1);
+    }
+    // A window keeps its outer height unless that would cut a control off, and then grows
+    // no further than the lowest control.
+    const int grown = form->frameGeometry().height() - outer.height();
+    if (grown != 0) {
+        QVERIFY(grown > 0);
+        QCOMPARE(form->height(), lowest);
+    }
+    qInfo("%s grew by %d pixels under this window manager (frame %d, %d, %d, %d)",
+          qPrintable(window), grown, form->windowHandle()->frameMargins().left(),
+          form->windowHandle()->frameMargins().top(), form->windowHandle()->frameMargins().right(),
+          form->windowHandle()->frameMargins().bottom());
+
+    // Shown again after hiding, it comes back to the same place and size.
+    const QRect frame = form->frameGeometry();
+    form->hide();
+    QVERIFY(showFramed(form.get(), outer.topLeft()));
+    QTRY_COMPARE(form->frameGeometry(), frame);
+}
+
+void TestForms::promptLineSitsBelowTheMenuBar()
+{
+    REQUIRE_DESKTOP();
+    Form2 form;
+    QVERIFY(showFramed(&form, QPoint(172, 96)));
+    QVERIFY(form.menuBar()->height() > 0);
+    QCOMPARE(rectIn(&form, form.Label1), QRect(8, 296 + form.menuBar()->height(), 273, 25));
+}
+
+void TestForms::colours_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control"); // empty for the client area
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QColor>("colour");
+    const QColor black(0, 0, 0), green(0, 128, 0), navy(0, 0, 128);
+
+    QTest::newRow("title background") << "Form1"
+                                      << "" << QPoint(5, 5) << black;
+    QTest::newRow("title label") << "Form1"
+                                 << "Label1" << QPoint(0, 0) << green;
+    QTest::newRow("maker's notice") << "Form1"
+                                    << "Label2" << QPoint(0, 0) << green;
+
+    QTest::newRow("ball top left") << "Form2"
+                                   << "" << QPoint(2, 2) << navy;
+    QTest::newRow("ball top right") << "Form2"
+                                    << "" << QPoint(285, 2) << QColor(255, 0, 128);
+    QTest::newRow("ball bottom left") << "Form2"
+                                      << "" << QPoint(2, 280) << QColor(0, 255, 0);
+    QTest::newRow("ball bottom right") << "Form2"
+                                       << "" << QPoint(285, 280) << QColor(255, 0, 0);
+    QTest::newRow("ball itself") << "Form2"
+                                 << "" << QPoint(30, 123) << black;
+    QTest::newRow("ball's white oval") << "Form2"
+                                       << "" << QPoint(100, 123) << QColor(Qt::white);
+    // Below the picture: the picture is not tiled.
+    QTest::newRow("below the ball picture") << "Form2"
+                                            << "" << QPoint(2, 292) << black;
+    QTest::newRow("prompt line") << "Form2"
+                                 << "Label1" << QPoint(1, 1) << green;
+
+    QTest::newRow("answer background") << "Form5"
+                                       << "" << QPoint(5, 5) << black;
+    QTest::newRow("triangle") << "Form5"
+                              << "" << QPoint(89, 100) << navy;
+    QTest::newRow("triangle's base") << "Form5"
+                                     << "" << QPoint(30, 190) << navy;
+    QTest::newRow("beside the triangle") << "Form5"
+                                         << "" << QPoint(150, 100) << black;
+    QTest::newRow("answer label") << "Form5"
+                                  << "Label1" << QPoint(1, 1) << navy;
+
+    QTest::newRow("help background") << "Form3"
+                                     << "" << QPoint(5, 5) << black;
+    QTest::newRow("E-Mail Author") << "Form3"
+                                   << "Command1" << QPoint(8, 8) << green;
+    QTest::newRow("Help") << "Form3"
+                          << "Command2" << QPoint(8, 8) << green;
+}
+
+void TestForms::colours()
+{
+    REQUIRE_DESKTOP();
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QPoint, at);
+    QFETCH(QColor, colour);
+    const auto form = makeWindow(window);
+    QVERIFY(showFramed(form.get(), placeOf(window)));
+    QTRY_COMPARE(onScreen(partOf(form.get(), control)).pixelColor(at), colour);
+}
+
+void TestForms::labelTexts_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("text"); // empty keeps the initial text
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("textColour"); // invalid: the scheme's window text
+    const QColor green(0, 128, 0), white(Qt::white), windowText;
+
+    QTest::newRow("title") << "Form1"
+                           << "Label1"
+                           << "" << green << windowText;
+    QTest::newRow("version line") << "Form1"
+                                  << "Label3"
+                                  << "" << QColor(Qt::black) << green;
+    QTest::newRow("maker's notice") << "Form1"
+                                    << "Label2"
+                                    << "" << green << windowText;
+    QTest::newRow("prompt line") << "Form2"
+                                 << "Label1"
+                                 << "" << green << windowText;
+    QTest::newRow("answer") << "Form5"
+                            << "Label1"
+                            << "YES" << QColor(0, 0, 128) << white;
+    QTest::newRow("help text") << "Form3"
+                               << "Label1"
+                               << "Help text" << QColor(Qt::black) << white;
+}
+
+void TestForms::labelTexts()
+{
+    REQUIRE_DESKTOP();
+    QFETCH(QString, window);
+    QFETCH(QString, label);
+    QFETCH(QString, text);
+    QFETCH(QColor, background);
+    QFETCH(QColor, textColour);
+    if (!textColour.isValid())
+        textColour = QApplication::palette().color(QPalette::WindowText);
+    const auto form = makeWindow(window);
+    auto *widget = static_cast<Label *>(partOf(form.get(), label));
+    if (!text.isEmpty())
+        widget->setText(text);
+    QVERIFY(showFramed(form.get(), placeOf(window)));
+
+    QTRY_VERIFY(showsColour(onScreen(widget), textColour));
+    const QImage shown = onScreen(widget);
+    QCOMPARE(shown.pixelColor(0, 0), background);
+    QCOMPARE(shown.pixelColor(shown.width() - 1, shown.height() - 1), background);
+}
+
+void TestForms::emptyHelpTextIsBlack()
+{
+    REQUIRE_DESKTOP();
+    Form3 form;
+    QVERIFY(showFramed(&form, placeOf("Form3")));
+    // Below the buttons, the empty text area shows nothing but the black of the window.
+    QTRY_COMPARE(onScreen(form.Command1).pixelColor(8, 8), QColor(0, 128, 0));
+    const QImage shown = onScreen(&form);
+    const int top = form.Command4->geometry().bottom() + 1;
+    QVERIFY(top < form.Label1->y());
+    for (int y = top; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x)
+            QCOMPARE(shown.pixelColor(x, y), QColor(Qt::black));
+    }
+}
+
+void TestForms::answerLines_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("oneLine");
+    QTest::newRow("one word") << "YES" << true;
+    QTest::newRow("longest answer") << "Outlook not so good" << false;
+}
+
+void TestForms::answerLines()
+{
+    REQUIRE_DESKTOP();
+    QFETCH(QString, answer);
+    QFETCH(bool, oneLine);
+    Form5 form;
+    form.Label1->setText(answer);
+    QVERIFY(showFramed(&form, placeOf("Form5")));
+    const QColor navy(0, 0, 128);
+    QTRY_VERIFY(showsColour(onScreen(form.Label1), Qt::white));
+
+    const QImage shown = onScreen(form.Label1);
+    const QList<Line> lines = textLines(shown, navy);
+    const QFontMetrics metrics(form.Label1->font());
+    const QStringList words = answer.split(' ');
+    if (oneLine) {
+        QCOMPARE(lines.size(), 1);
+    } else {
+        QVERIFY2(lines.size() > 1, "the answer is not broken into lines");
+        QVERIFY(lines.size() <= words.size());
+        QVERIFY(lines.size() * metrics.lineSpacing() <= form.Label1->height());
+    }
+    QVERIFY(metrics.horizontalAdvance(answer) > form.Label1->width() || oneLine);
+    for (const Line &line : lines) {
+        // Centred, and not cut at either side.
+        const int leftGap = line.left;
+        const int rightGap = shown.width() - 1 - line.right;
+        QVERIFY2(leftGap > 0 && rightGap > 0, "a line runs into the label's edge");
+        QVERIFY2(qAbs(leftGap - rightGap) <= 2,
+                 qPrintable(QStringLiteral("line at %1 is off centre: %2 | %3")
+                                .arg(line.top)
+                                .arg(leftGap)
+                                .arg(rightGap)));
+    }
+}
+
+void TestForms::titleFitsItsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("longer") << "Zarvolt hears you";
+    QTest::newRow("shorter") << "Z";
+}
+
+void TestForms::titleFitsItsText()
+{
+    REQUIRE_DESKTOP();
+    QFETCH(QString, text);
+    Form1 form;
+    QVERIFY(showFramed(&form, placeOf("Form1")));
+    Label *title = form.Label1;
+    const QRect before = title->geometry();
+    QCOMPARE(before.topLeft(), QPoint(88, 72));
+
+    title->setText(text);
+    QCOMPARE(title->pos(), before.topLeft());
+    QVERIFY(title->width() != before.width());
+    QCOMPARE(title->width() > before.width(), text.size() > QStringLiteral("Zarvolt").size());
+    QCOMPARE(title->height(), before.height());
+
+    // The green ends where the text ends, and the whole text shows on one line.
+    const QColor green(0, 128, 0), black(Qt::black);
+    QTRY_COMPARE(onScreen(&form).pixelColor(title->geometry().right(), before.top()), green);
+    QTRY_COMPARE(onScreen(&form).pixelColor(title->geometry().right() + 1, before.top()), black);
+    const QList<Line> lines = textLines(onScreen(title), green);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.first().right >= title->width() - 4);
+}
+
+void TestForms::fonts_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<bool>("bold");
+    const QString sans = QStringLiteral("MS Sans Serif");
+    QTest::newRow("title window") << "Form1"
+                                  << "" << sans << 8.25 << true;
+    QTest::newRow("title") << "Form1"
+                           << "Label1" << sans << 24.0 << true;
+    QTest::newRow("version line") << "Form1"
+                                  << "Label3" << sans << 12.0 << true;
+    QTest::newRow("maker's notice") << "Form1"
+                                    << "Label2" << sans << 8.25 << true;
+    QTest::newRow("prompt line") << "Form2"
+                                 << "Label1"
+                                 << "Roman" << 12.0 << false;
+    QTest::newRow("answer") << "Form5"
+                            << "Label1" << sans << 8.25 << false;
+}
+
+void TestForms::fonts()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, label);
+    QFETCH(QString, family);
+    QFETCH(qreal, points);
+    QFETCH(bool, bold);
+    const auto form = makeWindow(window);
+    const QFont font = partOf(form.get(), label)->font();
+    QCOMPARE(font.family(), family);
+    QCOMPARE(font.pointSizeF(), points);
+    QCOMPARE(font.bold(), bold);
+    // Where the host lacks the family, one of its substitutes stands in, not whatever font
+    // the system would pick.
+    // Qt names a family that several foundries make with the foundry: "Nimbus Sans [urw]".
+    const QString used = QFontInfo(font).family().section(QStringLiteral(" ["), 0, 0);
+    QVERIFY2(used == family || QFont::substitutes(family).contains(used, Qt::CaseInsensitive),
+             qPrintable(used + " stands in for " + family));
+}
+
+void TestForms::helpTabOrder()
+{
+    REQUIRE_DESKTOP();
+    Form3 form;
+    QVERIFY(showFramed(&form, placeOf("Form3")));
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    // The help window's controls keep the default dialog font.
+    QCOMPARE(form.Command1->font(), QApplication::font(form.Command1));
+
+    QTRY_COMPARE(QApplication::focusWidget(), form.Command1);
+    const QList<QWidget *> order{form.Command2, form.Command4, form.Command1};
+    for (QWidget *next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+}
+
+void TestForms::iconsAndPointer_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("icon");
+    QTest::newRow("title window") << "Form1"
+                                  << "smiley.ico";
+    QTest::newRow("ball window") << "Form2"
+                                 << "smiley.ico";
+    QTest::newRow("answer window") << "Form5"
+                                   << "smiley.ico";
+    QTest::newRow("help window") << "Form3"
+                                 << "question.ico";
+}
+
+void TestForms::iconsAndPointer()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, icon);
+    const QImage expected =
+        QImage(assetsDir + '/' + icon).convertToFormat(QImage::Format_ARGB32); // the 32 × 32
+    QCOMPARE(expected.size(), QSize(32, 32));
+    const auto form = makeWindow(window);
+    QCOMPARE(
+        form->windowIcon().pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32),
+        expected);
+
+    if (auto *ball = qobject_cast<Form2 *>(form.get())) {
+        const QImage tongue =
+            QImage(assetsDir + "/tongue.ico").convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(ball->ball->cursor().pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+                 tongue);
+        QCOMPARE(ball->Label1->cursor().shape(), Qt::BitmapCursor);
+    }
+}
+
+void TestForms::pictureFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("ball") << ":/ball.bmp" << QSize(288, 288);
+    QTest::newRow("answer") << ":/answer.bmp" << QSize(640, 480);
+}
+
+void TestForms::pictureFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(QSize, size);
+    const QByteArray bmp = readAll(path);
+    QVERIFY(bmp.size() > 54);
+    QCOMPARE(bmp.left(2), QByteArray("BM"));
+    QCOMPARE(int(le32(bmp, 18)), size.width());
+    QCOMPARE(int(le32(bmp, 22)), size.height());
+    QCOMPARE(le16(bmp, 28), quint16(8)); // bits per pixel: 256 colours
+    QCOMPARE(le32(bmp, 30), 0u);         // not compressed
+    QCOMPARE(QImage(path).size(), size);
+}
+
+void TestForms::iconFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("smiley") << ":/smiley.ico";
+    QTest::newRow("question mark") << ":/question.ico";
+    QTest::newRow("tongue smiley") << ":/tongue.ico";
+    QTest::newRow("smiley, PNG 16") << assetsDir + "/smiley-16.png";
+    QTest::newRow("smiley, PNG 32") << assetsDir + "/smiley-32.png";
+    QTest::newRow("smiley, PNG 256") << assetsDir + "/smiley-256.png";
+}
+
+void TestForms::iconFiles()
+{
+    QFETCH(QString, path);
+    QList<int> sizes;
+    if (path.endsWith(".ico")) {
+        const QByteArray ico = readAll(path);
+        QVERIFY(ico.size() > 6 + 2 * 16);
+        QCOMPARE(le16(ico, 2), quint16(1)); // an icon, not a cursor
+        QCOMPARE(le16(ico, 4), quint16(2));
+        for (int entry = 0; entry < 2; ++entry) {
+            const int at = 6 + 16 * entry;
+            QCOMPARE(quint8(ico[at]), quint8(ico[at + 1]));
+            QCOMPARE(quint8(ico[at + 2]), quint8(16)); // colours
+            QCOMPARE(le16(ico, at + 6), quint16(4));   // bits per pixel
+            sizes.append(quint8(ico[at]));
+        }
+        QCOMPARE(sizes, QList<int>({32, 16}));
+    } else {
+        sizes.append(path.section('-', -1).section('.', 0, 0).toInt());
+    }
+
+    // Each image: a see-through surround, an opaque face.
+    QImageReader reader(path);
+    for (int index = 0; index < sizes.size(); ++index) {
+        const int size = sizes[index];
+        QImage image;
+        QVERIFY(reader.jumpToImage(index) || index == 0);
+        QVERIFY(reader.read(&image));
+        QCOMPARE(image.size(), QSize(size, size));
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(image.pixelColor(size - 1, size - 1).alpha(), 0);
+        QCOMPARE(image.pixelColor(size / 2, size / 2).alpha(), 255);
+    }
+}
+
+void TestForms::generatorReproducesTheFiles()
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    QVERIFY2(!python.isEmpty(), "python3 is needed to run the picture generator");
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    QProcess generator;
+    generator.start(python, {assetsDir + "/make_assets.py", out.path()});
+    QVERIFY(generator.waitForFinished(60000));
+    QVERIFY2(generator.exitStatus() == QProcess::NormalExit && generator.exitCode() == 0,
+             generator.readAllStandardError().constData());
+
+    const QStringList filters{"*.bmp", "*.ico", "*.png"};
+    const QStringList made = QDir(out.path()).entryList(filters, QDir::Files, QDir::Name);
+    QCOMPARE(made, QDir(assetsDir).entryList(filters, QDir::Files, QDir::Name));
+    QVERIFY(made.size() >= 8);
+    for (const QString &name : made)
+        QVERIFY2(readAll(out.filePath(name)) == readAll(assetsDir + '/' + name),
+                 qPrintable(name + " differs from a fresh run of the generator"));
+}
+
+QTEST_MAIN(TestForms)
+#include "tst_forms.moc"

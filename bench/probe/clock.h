@@ -1,0 +1,15 @@
+#pragma once
+
+#include <time.h>
+
+namespace probe {
+
+// Milliseconds on the monotonic clock, the one time base of every figure.
+inline double nowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+} // namespace probe

@@ -1,0 +1,483 @@
+// Drives the program on a real desktop as a user would and prints its figures beside those of
+// plain baselines measured in the same run. It reports numbers and never judges them by its
+// exit code: it fails only when it cannot measure.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child.h"
+#include "clock.h"
+#include "desktop.h"
+#include "recorder.h"
+#include "session.h"
+#include "stats.h"
+#include "wavefiles.h"
+
+using namespace probe;
+
+namespace {
+
+struct Options
+{
+    std::string app, bareWindow, bareAsk, handlerBench, work, sink;
+    int startupRuns = 15;
+    int hiddenAsks = 150;
+    int totalAsks = 1000;
+    int bareHiddenAsks = 100;
+    int bareShownAsks = 300;
+    int soundRounds = 25;
+    int coldRuns = 5;
+};
+
+struct Row
+{
+    std::string figure, ours, baseline, ratio, goal;
+    std::optional<bool> met;
+};
+
+void progress(const std::string &text)
+{
+    std::cerr << "bench: " << text << std::endl;
+}
+
+std::string fixed(double value, int decimals = 1)
+{
+    return formatMs(value, decimals);
+}
+
+std::string times(double ours, double base)
+{
+    if (!std::isfinite(ours) || !std::isfinite(base) || base <= 0)
+        return "n/a";
+    return fixed(ours / base, 2) + "×";
+}
+
+std::string megabytes(long kb)
+{
+    return kb < 0 ? "n/a" : fixed(kb / 1024.0, 1);
+}
+
+// Samples as "median" with the spread that matters for reading it.
+std::string spread(const Samples &s)
+{
+    std::string text = fixed(s.median()) + " (p10 " + fixed(s.percentile(10)) + ", p90 " +
+                       fixed(s.percentile(90)) + ")";
+    if (s.timeouts())
+        text += ", " + std::to_string(s.timeouts()) + " timed out";
+    return text;
+}
+
+struct Environment
+{
+    std::string wineprefix;
+    std::string logs;
+
+    Launch launch(const std::string &program, const std::string &name) const
+    {
+        // The programs get the real X server, never a leftover offscreen setting.
+        return {{program},
+                {{"WINEPREFIX", wineprefix}, {"QT_QPA_PLATFORM", ""}},
+                logs + "/" + name + ".log"};
+    }
+};
+
+struct StartupFigures
+{
+    Samples ms;
+    std::vector<long> hwmKb;
+    int soundClients = 0;
+    long threads = -1;
+    int unsettled = 0;        // runs whose window still changed after the wait
+    std::size_t drawings = 0; // drawings into the window until it settled, over all runs
+};
+
+long medianOf(std::vector<long> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[(values.size() - 1) / 2];
+}
+
+// From fork() to the moment the program's first window shows its finished picture: the
+// first drawing into it after it was mapped after which the screen already looks as it does
+// once the program has settled. Then, once it has had time to finish starting, its peak
+// memory.
+void measureStartup(Desktop &desktop, const Launch &launch, StartupFigures *figures, bool record)
+{
+    Child child(launch.argv, launch.env, launch.logFile);
+    const TrackedWindow *window = nullptr;
+    std::uint64_t seen = 0;
+    std::vector<std::pair<double, std::vector<std::uint32_t>>> looks;
+    // Looks at the window after each new drawing; true once it has been drawn at all.
+    const auto look = [&] {
+        if (!window)
+            window = desktop.mappedWindow(child.pid());
+        if (window && window->firstPaintAt > 0 && window->damageCount != seen) {
+            seen = window->damageCount;
+            looks.emplace_back(window->lastDamageAt,
+                               desktop.capture(desktop.clientRect(window->id)));
+        }
+        return !looks.empty();
+    };
+    if (!desktop.waitFor(look, 15000))
+        throw std::runtime_error(launch.argv[0] + " showed no window (see " + launch.logFile + ")");
+    desktop.waitFor(
+        [&] {
+            look();
+            return false;
+        },
+        400, 1);
+    const Window id = window->id;
+    const std::vector<std::uint32_t> settled = desktop.capture(desktop.clientRect(id));
+    const auto finished = std::find_if(looks.begin(), looks.end(),
+                                       [&](const auto &look) { return look.second == settled; });
+    if (!record)
+        return;
+    if (finished == looks.end()) {
+        ++figures->unsettled;
+        figures->ms.add(looks.back().first - child.startedAt());
+    } else {
+        figures->ms.add(finished->first - child.startedAt());
+    }
+    figures->drawings += looks.size();
+    figures->hwmKb.push_back(child.statusKb("VmHWM"));
+    figures->threads = child.threads();
+    if (isSoundClient(child.pid()))
+        ++figures->soundClients;
+}
+
+struct AskFigures
+{
+    Samples hidden, shown, cold;
+    int repeats = 0;
+    long hwmAfterKb = -1;
+    int asks = 0;
+};
+
+void measureAsks(Session &session, const AnswerPictures &answers, int hidden, int shownUntil,
+                 AskFigures *figures)
+{
+    for (int i = 0; i < hidden; ++i)
+        figures->hidden.add(session.ask(Session::AnswerWindow::Hidden, answers).ms);
+    while (session.asks() < shownUntil) {
+        const AskResult result = session.ask(Session::AnswerWindow::Shown, answers);
+        if (result.repeat)
+            ++figures->repeats;
+        else
+            figures->shown.add(result.ms);
+    }
+}
+
+std::optional<double> onsetAfter(Recorder &recorder, double since)
+{
+    const auto onset = recorder.waitOnset(since, 3000);
+    if (!onset)
+        return std::nullopt;
+    return *onset - since;
+}
+
+// Waits for the end of the sound that is playing, so that the next onset is a new one.
+void waitForSilence(Recorder &recorder)
+{
+    if (!recorder.waitQuiet(80, 5000))
+        throw std::runtime_error("the sound server never went quiet");
+}
+
+struct SoundFigures
+{
+    Samples warm, paplay, cold, coldText;
+    int coldClientsBefore = 0, coldClientsAfter = 0;
+};
+
+// Our warm sound and paplay's, taken in turns so that both see the same machine.
+void measureWarmSound(Session &session, const AnswerPictures &answers, Recorder &recorder,
+                      const std::string &wineprefix, const Environment &env, int rounds,
+                      SoundFigures *figures)
+{
+    for (int i = 0; i < rounds; ++i) {
+        waitForSilence(recorder);
+        const AskResult ask = session.ask(Session::AnswerWindow::Shown, answers);
+        const auto ours = onsetAfter(recorder, ask.clickedAt);
+        figures->warm.add(ours.value_or(Samples::timedOut));
+
+        waitForSilence(recorder);
+        const Launch paplay{
+            {"paplay", waveFile(wineprefix, 1 + i % 8)}, {}, env.logs + "/paplay.log"};
+        Child child(paplay.argv, paplay.env, paplay.logFile);
+        const auto theirs = onsetAfter(recorder, child.startedAt());
+        figures->paplay.add(theirs.value_or(Samples::timedOut));
+        child.waitExit(5000);
+    }
+}
+
+// The first ask of fresh runs: the answer window is made and the sound system comes up.
+void measureColdAsks(Desktop &desktop, Recorder &recorder, const Environment &env,
+                     const Options &options, const AnswerPictures &answers, SoundFigures *figures)
+{
+    for (int i = 0; i < options.coldRuns; ++i) {
+        Session session(desktop, env.launch(options.app, "zarvolt-cold"), true);
+        desktop.idle(300);
+        if (isSoundClient(session.child().pid()))
+            ++figures->coldClientsBefore;
+        waitForSilence(recorder);
+        const AskResult ask = session.ask(Session::AnswerWindow::Shown, answers);
+        figures->coldText.add(ask.ms);
+        figures->cold.add(onsetAfter(recorder, ask.clickedAt).value_or(Samples::timedOut));
+        if (isSoundClient(session.child().pid()))
+            ++figures->coldClientsAfter;
+    }
+}
+
+struct HandlerFigures
+{
+    double first = NAN, soundOn = NAN, soundOff = NAN, bare = NAN;
+};
+
+// Google Benchmark's CSV: name,iterations,real_time,cpu_time,time_unit,...
+HandlerFigures measureHandler(const Options &options, const Environment &env)
+{
+    const std::string csv =
+        runCapture({options.handlerBench, "--benchmark_format=csv", "--benchmark_repetitions=5",
+                    "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2"},
+                   {{"QT_QPA_PLATFORM", "offscreen"}, {"WINEPREFIX", env.wineprefix}});
+    HandlerFigures figures;
+    std::istringstream lines(csv);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with('"'))
+            continue;
+        const auto close = line.find('"', 1);
+        const std::string name = line.substr(1, close - 1);
+        std::istringstream fields(line.substr(close + 2));
+        std::string iterations, realTime;
+        std::getline(fields, iterations, ',');
+        std::getline(fields, realTime, ',');
+        const double us = std::stod(realTime);
+        const bool median = name.ends_with("_median");
+        if (name.starts_with("firstAsk"))
+            figures.first = us;
+        else if (median && name.starts_with("ask/sound:1"))
+            figures.soundOn = us;
+        else if (median && name.starts_with("ask/sound:0"))
+            figures.soundOff = us;
+        else if (median && name.starts_with("bareAsk"))
+            figures.bare = us;
+    }
+    if (std::isnan(figures.soundOn) || std::isnan(figures.bare))
+        throw std::runtime_error("unexpected output from the handler benchmark:\n" + csv);
+    return figures;
+}
+
+// Keeps the pictures that "the answer is visible" was judged by, for a person to look at.
+void savePictures(const AnswerPictures &answers, const std::string &folder, const std::string &name)
+{
+    std::filesystem::create_directories(folder);
+    for (std::size_t i = 0; i < answers.pictures.size(); ++i) {
+        std::ofstream out(folder + "/" + name + "-" + std::to_string(i + 1) + ".ppm",
+                          std::ios::binary);
+        out << "P6\n" << answers.text.w << ' ' << answers.text.h << "\n255\n";
+        for (const std::uint32_t pixel : answers.pictures[i]) {
+            out.put(static_cast<char>(pixel >> 16));
+            out.put(static_cast<char>(pixel >> 8));
+            out.put(static_cast<char>(pixel));
+        }
+    }
+}
+
+void printTable(const std::vector<Row> &rows)
+{
+    std::cout << "| Figure | Ours | Baseline | Ratio | Goal | Met |\n";
+    std::cout << "|---|---|---|---|---|---|\n";
+    for (const Row &row : rows) {
+        const char *met = !row.met ? "—" : *row.met ? "yes" : "**no**";
+        std::cout << "| " << row.figure << " | " << row.ours << " | " << row.baseline << " | "
+                  << row.ratio << " | " << row.goal << " | " << met << " |\n";
+    }
+    std::cout.flush();
+}
+
+Options parse(int argc, char *argv[])
+{
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i], value = argv[i + 1];
+        if (key == "--app")
+            options.app = value;
+        else if (key == "--bare-window")
+            options.bareWindow = value;
+        else if (key == "--bare-ask")
+            options.bareAsk = value;
+        else if (key == "--handler-bench")
+            options.handlerBench = value;
+        else if (key == "--work")
+            options.work = value;
+        else if (key == "--sink")
+            options.sink = value;
+        else if (key == "--scale") {
+            // Fewer repetitions, for trying the harness itself out.
+            const double scale = std::stod(value);
+            for (int *count : {&options.startupRuns, &options.hiddenAsks, &options.totalAsks,
+                               &options.bareHiddenAsks, &options.bareShownAsks,
+                               &options.soundRounds, &options.coldRuns})
+                *count = std::max(3, static_cast<int>(*count * scale));
+        } else
+            throw std::runtime_error("unknown option " + key);
+    }
+    if (options.app.empty() || options.bareWindow.empty() || options.bareAsk.empty() ||
+        options.handlerBench.empty() || options.work.empty() || options.sink.empty())
+        throw std::runtime_error("usage: zarvolt-probe --app P --bare-window P --bare-ask P "
+                                 "--handler-bench P --work DIR --sink NAME [--scale S]");
+    return options;
+}
+
+int run(const Options &options)
+{
+    Environment env;
+    env.logs = options.work + "/logs";
+    std::filesystem::create_directories(env.logs);
+    env.wineprefix = makeWinePrefix(options.work, 150);
+    Desktop desktop;
+    Recorder recorder(options.sink + ".monitor");
+
+    progress("start-up, " + std::to_string(options.startupRuns) + " runs of each program");
+    StartupFigures ours, bare;
+    const Launch app = env.launch(options.app, "zarvolt-startup");
+    const Launch bareWindow = env.launch(options.bareWindow, "bare-window");
+    // The first runs warm the file cache and the font cache for both; they are not counted.
+    for (int i = 0; i < 2; ++i) {
+        measureStartup(desktop, bareWindow, nullptr, false);
+        measureStartup(desktop, app, nullptr, false);
+    }
+    for (int i = 0; i < options.startupRuns; ++i) {
+        measureStartup(desktop, i % 2 ? app : bareWindow, i % 2 ? &ours : &bare, true);
+        measureStartup(desktop, i % 2 ? bareWindow : app, i % 2 ? &bare : &ours, true);
+    }
+
+    progress("asks: " + std::to_string(options.totalAsks) + " in one run, sound on");
+    AskFigures asks;
+    SoundFigures sound;
+    AnswerPictures answers;
+    {
+        Session session(desktop, env.launch(options.app, "zarvolt-asks"), true);
+        answers = session.learnAnswers(60);
+        savePictures(answers, options.work + "/answers", "zarvolt");
+        progress("the answer window showed " + std::to_string(answers.pictures.size()) +
+                 " different answers in " + std::to_string(session.asks()) + " asks");
+        measureAsks(session, answers, options.hiddenAsks, options.totalAsks, &asks);
+        desktop.idle(500);
+        asks.asks = session.asks();
+        asks.hwmAfterKb = session.child().statusKb("VmHWM");
+        progress("sound: " + std::to_string(options.soundRounds) + " asks and paplay runs");
+        measureWarmSound(session, answers, recorder, env.wineprefix, env, options.soundRounds,
+                         &sound);
+    }
+
+    progress("the same asks with plain Qt");
+    AskFigures bareAsks;
+    {
+        Session session(desktop, env.launch(options.bareAsk, "bare-ask"), false);
+        const AnswerPictures bareAnswers = session.learnAnswers(60);
+        savePictures(bareAnswers, options.work + "/answers", "bare");
+        measureAsks(session, bareAnswers, options.bareHiddenAsks,
+                    session.asks() + options.bareShownAsks, &bareAsks);
+        for (int i = 0; i < options.coldRuns; ++i) {
+            Session fresh(desktop, env.launch(options.bareAsk, "bare-ask-cold"), false);
+            desktop.idle(300);
+            bareAsks.cold.add(fresh.ask(Session::AnswerWindow::Shown, bareAnswers).ms);
+        }
+    }
+
+    progress("first asks of " + std::to_string(options.coldRuns) + " fresh runs");
+    measureColdAsks(desktop, recorder, env, options, answers, &sound);
+
+    progress("the handler alone (Google Benchmark)");
+    const HandlerFigures handler = measureHandler(options, env);
+
+    const long bareHwm = medianOf(bare.hwmKb);
+    const long oursHwm = medianOf(ours.hwmKb);
+    const double startRatio = ours.ms.median() / bare.ms.median();
+    std::vector<Row> rows;
+    rows.push_back(
+        {"Start-up to the title window painted, ms, median of " + std::to_string(ours.ms.size()),
+         spread(ours.ms), spread(bare.ms), times(ours.ms.median(), bare.ms.median()), "≤ 1.10×",
+         startRatio <= 1.10});
+    rows.push_back({"Peak memory after start-up (VmHWM), MB", megabytes(oursHwm),
+                    megabytes(bareHwm), "+" + megabytes(oursHwm - bareHwm) + " MB", "≤ +10 MB",
+                    oursHwm - bareHwm <= 10 * 1024});
+    rows.push_back({"Runs connected to the sound server before the first ask",
+                    std::to_string(ours.soundClients + sound.coldClientsBefore) + " of " +
+                        std::to_string(ours.ms.size() + options.coldRuns),
+                    "—", "—", "none", ours.soundClients + sound.coldClientsBefore == 0});
+    rows.push_back({"Peak memory after " + std::to_string(asks.asks) + " asks, sound on, MB",
+                    megabytes(asks.hwmAfterKb), megabytes(bareHwm) + " (start-up)",
+                    "+" + megabytes(asks.hwmAfterKb - bareHwm) + " MB", "≤ +25 MB",
+                    asks.hwmAfterKb - bareHwm <= 25 * 1024});
+    const auto askRows = [&](const std::string &what, const Samples &o, const Samples &b) {
+        rows.push_back(
+            {"Click → answer visible, " + what + ", median of " + std::to_string(o.size()) + ", ms",
+             fixed(o.median()), fixed(b.median()), times(o.median(), b.median()), "< 16 ms",
+             o.median() < 16});
+        rows.push_back({"Click → answer visible, " + what + ", 99th percentile, ms",
+                        fixed(o.percentile(99)), fixed(b.percentile(99)),
+                        times(o.percentile(99), b.percentile(99)), "< 33 ms",
+                        o.percentile(99) < 33});
+    };
+    askRows("answer window hidden before", asks.hidden, bareAsks.hidden);
+    askRows("answer window left open", asks.shown, bareAsks.shown);
+    rows.push_back({"Click → answer visible, first ask of a run, median of " +
+                        std::to_string(sound.coldText.size()) + ", ms",
+                    fixed(sound.coldText.median()), fixed(bareAsks.cold.median()),
+                    times(sound.coldText.median(), bareAsks.cold.median()), "—", std::nullopt});
+    const double warm = sound.warm.median(), paplay = sound.paplay.median();
+    rows.push_back({"Click → first sound at the server, warm, median of " +
+                        std::to_string(sound.warm.size()) + ", ms (baseline: paplay)",
+                    spread(sound.warm), spread(sound.paplay), times(warm, paplay),
+                    "< paplay and < 50 ms", warm < paplay && warm < 50});
+    rows.push_back({"Click → first sound, first ask of a run, median of " +
+                        std::to_string(sound.cold.size()) + ", ms (baseline: paplay)",
+                    spread(sound.cold), fixed(paplay), times(sound.cold.median(), paplay), "—",
+                    std::nullopt});
+    rows.push_back({"The ask handler alone, sound on, µs (baseline: show + setText)",
+                    fixed(handler.soundOn, 2), fixed(handler.bare, 2),
+                    times(handler.soundOn, handler.bare), "< 50 µs", handler.soundOn < 50});
+    rows.push_back({"The ask handler alone, sound off, µs", fixed(handler.soundOff, 2),
+                    fixed(handler.bare, 2), times(handler.soundOff, handler.bare), "—",
+                    std::nullopt});
+    rows.push_back({"The first ask handler of a process (sound system start), µs",
+                    fixed(handler.first, 0), "—", "—", "—", std::nullopt});
+    printTable(rows);
+
+    std::cout << "\nAsks with the answer window left open that drew the answer already shown "
+                 "(nothing to see change, not counted): "
+              << asks.repeats << " of " << asks.repeats + asks.shown.size()
+              << " (one in eight expected). Drawings into the first window until it was "
+              << "finished, per run: " << fixed(double(ours.drawings) / ours.ms.size())
+              << " (bare window " << fixed(double(bare.drawings) / bare.ms.size())
+              << "); runs still changing after 400 ms: " << ours.unsettled << " (bare window "
+              << bare.unsettled << "). Threads after start-up: " << ours.threads << " (bare window "
+              << bare.threads << "). Runs connected to the sound server "
+              << "after their first ask: " << sound.coldClientsAfter << " of " << options.coldRuns
+              << ".\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    try {
+        return run(parse(argc, argv));
+    } catch (const std::exception &error) {
+        std::cerr << "zarvolt-probe: " << error.what() << std::endl;
+        return 1;
+    }
+}

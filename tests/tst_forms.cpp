@@ -7,7 +7,9 @@
 #include <QImageReader>
 #include <QMenuBar>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -16,6 +18,7 @@
 #include <QtEndian>
 
 #include <memory>
+#include <optional>
 
 #include "forms/form1.h"
 #include "forms/form2.h"
@@ -168,6 +171,33 @@ QByteArray readAll(const QString &path)
 
 const QString assetsDir = QStringLiteral(ZARVOLT_ASSETS_DIR);
 
+// Runs a helper program against an X display; nothing if it failed or took too long.
+std::optional<QString> runOn(const QString &display, const QString &program,
+                             const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(15000) || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// The outer rectangle of the visible window with this caption, as xdotool reports it.
+QRect windowOn(const QString &display, const QString &caption)
+{
+    const QString shell = runOn(display, QStringLiteral("xdotool"),
+                                {"search", "--sync", "--onlyvisible", "--name", '^' + caption + '$',
+                                 "getwindowgeometry", "--shell"})
+                              .value_or(QString());
+    QHash<QString, int> values;
+    for (const QString &line : shell.split('\n', Qt::SkipEmptyParts))
+        values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+    return {values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT")};
+}
+
 } // namespace
 
 #define REQUIRE_DESKTOP()                                                                          \
@@ -197,6 +227,7 @@ private slots:
     void fonts_data();
     void fonts();
     void helpTabOrder();
+    void withoutWindowManager();
     void iconsAndPointer_data();
     void iconsAndPointer();
 
@@ -548,6 +579,45 @@ void TestForms::helpTabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
+}
+
+void TestForms::withoutWindowManager()
+{
+    // The program itself on an X server of its own, with no window manager to frame it.
+    for (const char *tool : {"Xvfb", "xdotool"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("needs %1 on PATH").arg(QLatin1String(tool))));
+    }
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"),
+                 {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    QVERIFY(server.waitForReadyRead(15000));
+    const QString display = ':' + QString::fromLatin1(server.readLine().trimmed());
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    program.setProcessEnvironment(environment);
+    const auto stop = qScopeGuard([&] {
+        for (QProcess *process : {&program, &server}) {
+            process->kill();
+            process->waitForFinished();
+        }
+    });
+    program.start(QStringLiteral(ZARVOLT_PROGRAM));
+    QVERIFY(program.waitForStarted());
+
+    // The client area is the whole window: the outer place and size of the table.
+    QCOMPARE(windowOn(display, "Zarvolt"), QRect(76, 115, 491, 268));
+
+    // The ball window keeps its width and grows to hold the prompt line below the menu bar.
+    QVERIFY(runOn(display, "xdotool",
+                  {"search", "--onlyvisible", "--name", "^Zarvolt$", "mousemove", "--window", "%1",
+                   "10", "10", "click", "1"}));
+    Form2 reference;
+    const int menuBar = reference.menuBar()->sizeHint().height();
+    QTRY_COMPARE(windowOn(display, "Zarvolt"), QRect(172, 96, 290, menuBar + 296 + 25));
 }
 
 void TestForms::iconsAndPointer_data()

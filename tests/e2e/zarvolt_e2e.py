@@ -1,0 +1,547 @@
+"""Drives the built program on a real desktop: X clicks through xdotool, window closes
+through the window manager (wmctrl), label texts and control places read over AT-SPI, and
+sound recorded from the test sink's monitor with parec.
+
+Each test runs inside scripts/with-desktop, which provides the X server, the window manager,
+the session and accessibility buses and the sound server with its null sink.
+"""
+
+import argparse
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+ANSWERS = [
+    "YES",
+    "Signs point to yes",
+    "It is decidedly so",
+    "Ask again later",
+    "Outlook not so good",
+    "My sources say no",
+    "Don't count on it",
+    "As I see it, yes",
+]
+# One tone for each answer's sound file, n.wav -> TONES[n - 1]. No tone is near a whole
+# multiple of another, so a harmonic can't be taken for the wrong answer.
+TONES = [500, 620, 740, 870, 1010, 1170, 1350, 1550]
+TONE_SECONDS = 2.5
+RATE = 16000
+
+HELP_SENTENCE = (
+    "All you have to do is speak and at the same time to let the Zarvolt know you are "
+    "speaking you must click the Zarvolt with your mouse."
+)
+
+ZARVOLT = None  # the program under test, from --zarvolt
+SETTINGS = {}  # the build settings it was made with: "notice" and "email"
+
+
+def main():
+    """Runs the calling module's tests; takes --zarvolt PATH before unittest's own options."""
+    global ZARVOLT
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--zarvolt", required=True)
+    parser.add_argument("--notice")
+    parser.add_argument("--email")
+    args, rest = parser.parse_known_args()
+    ZARVOLT = os.path.abspath(args.zarvolt)
+    SETTINGS.update(notice=args.notice, email=args.email)
+    for var in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "PULSE_SERVER", "ZARVOLT_TEST_SINK"):
+        if not os.environ.get(var):
+            sys.exit(f"{var} is not set: run this test inside scripts/with-desktop")
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+def note(text):
+    # On stderr, where unittest writes, so the two stay in order.
+    print(f"  checked: {text}", file=sys.stderr, flush=True)
+
+
+def wait_until(predicate, timeout, what, interval=0.05):
+    """Polls predicate until it returns something true, which it then returns."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout}s waiting for {what}")
+        time.sleep(interval)
+
+
+def holds_for(predicate, seconds, interval=0.05):
+    """Whether predicate stays true for the whole time."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not predicate():
+            return False
+        time.sleep(interval)
+    return bool(predicate())
+
+
+def run(*argv):
+    return subprocess.run(argv, check=True, capture_output=True, text=True).stdout
+
+
+# --- the Wine prefix -------------------------------------------------------------------------
+
+
+def make_prefix(root, about_text="About Zarvolt, written by the test.\n", seconds=TONE_SECONDS):
+    """A Wine prefix whose Windows folder holds eight tones, n.wav at TONES[n - 1]."""
+    windows = os.path.join(root, "drive_c", "windows")
+    os.makedirs(windows)
+    for n, freq in enumerate(TONES, start=1):
+        run("sox", "-n", "-r", "44100", "-c", "1", "-b", "16",
+            os.path.join(windows, f"{n}.wav"), "synth", str(seconds), "sine", str(freq),
+            "vol", "0.5")
+    if about_text is not None:
+        with open(os.path.join(windows, "zarvolt.txt"), "w") as f:
+            f.write(about_text)
+    return root
+
+
+# --- geometry --------------------------------------------------------------------------------
+
+
+class Rect:
+    def __init__(self, x, y, w, h):
+        self.x, self.y, self.w, self.h = x, y, w, h
+
+    def __repr__(self):
+        return f"({self.x}, {self.y}, {self.w}x{self.h})"
+
+    def contains(self, px, py):
+        return self.x <= px < self.x + self.w and self.y <= py < self.y + self.h
+
+    def center(self):
+        return self.x + self.w // 2, self.y + self.h // 2
+
+    def intersect(self, other):
+        x0, y0 = max(self.x, other.x), max(self.y, other.y)
+        x1 = min(self.x + self.w, other.x + other.w)
+        y1 = min(self.y + self.h, other.y + other.h)
+        return Rect(x0, y0, max(0, x1 - x0), max(0, y1 - y0))
+
+    def empty(self):
+        return self.w <= 0 or self.h <= 0
+
+
+def free_point(area, avoid, margin=4):
+    """A point of area at least margin pixels away from every rectangle in avoid, preferring
+    the middle."""
+    cx, cy = area.center()
+    candidates = [(x, y)
+                  for x in range(area.x + margin, area.x + area.w - margin, 3)
+                  for y in range(area.y + margin, area.y + area.h - margin, 3)]
+    candidates.sort(key=lambda p: (p[0] - cx) ** 2 + (p[1] - cy) ** 2)
+    for x, y in candidates:
+        if not any(Rect(r.x - margin, r.y - margin, r.w + 2 * margin, r.h + 2 * margin)
+                   .contains(x, y) for r in avoid):
+            return x, y
+    raise AssertionError(f"no free point in {area} away from {avoid}")
+
+
+# --- X ---------------------------------------------------------------------------------------
+
+
+def x_windows(pid):
+    """The program's top-level X windows that are mapped, as {xid: title}."""
+    try:
+        out = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "")
+    except subprocess.CalledProcessError:
+        return {}  # xdotool exits 1 when nothing matches
+    windows = {}
+    for xid in out.split():
+        try:
+            windows[int(xid)] = run("xdotool", "getwindowname", xid).rstrip("\n")
+        except subprocess.CalledProcessError:
+            pass  # gone in between
+    return windows
+
+
+def x_client_rect(xid):
+    info = run("xwininfo", "-id", str(xid))
+    values = {}
+    for line in info.splitlines():
+        key, _, value = line.strip().partition(":")
+        values[key] = value.strip()
+    return Rect(int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                int(values["Width"]), int(values["Height"]))
+
+
+def x_outer_rect(xid):
+    """The client rectangle grown by the window manager's frame."""
+    client = x_client_rect(xid)
+    out = run("xprop", "-id", str(xid), "_NET_FRAME_EXTENTS")
+    if "=" not in out:
+        return client
+    left, right, top, bottom = (int(v) for v in out.split("=")[1].split(","))
+    return Rect(client.x - left, client.y - top, client.w + left + right, client.h + top + bottom)
+
+
+def window_under(x, y):
+    """The top-level window under screen position x, y: the window manager's frame around
+    a client window."""
+    out = run("xdotool", "mousemove", str(x), str(y), "getmouselocation", "--shell")
+    values = dict(line.split("=", 1) for line in out.split())
+    return int(values["WINDOW"])
+
+
+def x_frame(xid):
+    """The child of the root window that holds xid (its frame, once managed)."""
+    while True:
+        tree = run("xwininfo", "-tree", "-id", str(xid))
+        parent = int(tree.split("Parent window id:")[1].split()[0], 16)
+        root = int(tree.split("Root window id:")[1].split()[0], 16)
+        if parent == root:
+            return xid
+        xid = parent
+
+
+def click_at(x, y, expect_xid=None, what="the click"):
+    """A real left click at screen position x, y. With expect_xid, first makes sure the
+    pointer is over that window, so a click can't land on another window by mistake."""
+    if expect_xid is not None:
+        under = window_under(x, y)
+        if under not in (expect_xid, x_frame(expect_xid)):
+            raise AssertionError(f"{what}: ({x}, {y}) is over window {under:#x}, "
+                                 f"not {expect_xid:#x}")
+    run("xdotool", "mousemove", str(x), str(y), "click", "1")
+
+
+def stacking():
+    """The managed windows from bottom to top."""
+    out = run("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
+    return [int(v, 16) for v in out.split("#", 1)[1].replace(",", " ").split()] if "#" in out else []
+
+
+def wm_close(xid):
+    """Closes a window the way its close box does: the window manager asks it to close."""
+    run("wmctrl", "-i", "-c", hex(xid))
+
+
+# --- AT-SPI ----------------------------------------------------------------------------------
+
+
+def _fresh(acc):
+    # The client library caches names and states; the program's labels change under us.
+    try:
+        acc.clear_cache()
+    except Exception:
+        pass
+    return acc
+
+
+def name(acc):
+    return _fresh(acc).get_name()
+
+
+def role(acc):
+    return acc.get_role_name()
+
+
+def states(acc):
+    return {s.value_nick for s in _fresh(acc).get_state_set().get_states()}
+
+
+def extents(acc):
+    e = acc.get_extents(Atspi.CoordType.SCREEN)
+    return Rect(e.x, e.y, e.width, e.height)
+
+
+def children(acc):
+    _fresh(acc)
+    return [c for c in (acc.get_child_at_index(i) for i in range(acc.get_child_count())) if c]
+
+
+def descendants(acc):
+    for child in children(acc):
+        yield child
+        yield from descendants(child)
+
+
+def find(acc, role_name, text=None, timeout=5.0):
+    """The first descendant with that role (and name, if given)."""
+    def look():
+        for d in descendants(acc):
+            if role(d) == role_name and (text is None or name(d) == text):
+                return d
+        return None
+    label = f"{role_name} {text!r}" if text is not None else role_name
+    return wait_until(look, timeout, f"a {label} in {name(acc)!r}")
+
+
+# --- the program -----------------------------------------------------------------------------
+
+
+class Zarvolt:
+    """One run of the program with its own Wine prefix and PATH."""
+
+    def __init__(self, prefix, extra_path=None, env=None):
+        self.workdir = tempfile.mkdtemp(prefix="zarvolt-run-")
+        environment = dict(os.environ)
+        environment.update(env or {})
+        environment["WINEPREFIX"] = prefix
+        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        environment["QT_QPA_PLATFORM"] = "xcb"
+        if extra_path:
+            environment["PATH"] = extra_path + os.pathsep + environment["PATH"]
+        self.log_path = os.path.join(self.workdir, "zarvolt.log")
+        self.log = open(self.log_path, "w")
+        self.process = subprocess.Popen([ZARVOLT], env=environment, stdout=self.log,
+                                        stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                        cwd=self.workdir)
+        self.pid = self.process.pid
+        self.app = wait_until(self._find_app, 15, "the program on the accessibility bus")
+
+    def _find_app(self):
+        if self.process.poll() is not None:
+            raise AssertionError(f"zarvolt exited with {self.process.returncode} at start:\n"
+                                 + self.output())
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            try:
+                if app is not None and app.get_process_id() == self.pid:
+                    return app
+            except Exception:
+                pass  # an application that just went away
+        return None
+
+    def output(self):
+        self.log.flush()
+        with open(self.log_path) as f:
+            return f.read()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+    # windows
+
+    def windows(self, title):
+        """The program's accessible top-level windows with that caption, open or hidden."""
+        return [w for w in children(self.app) if name(w) == title]
+
+    def window(self, title, holding=None, timeout=5.0):
+        """The one open window with that caption (and a descendant named holding, to tell
+        apart the two windows captioned "Zarvolt")."""
+        def look():
+            for w in self.windows(title):
+                if holding is None or any(name(d) == holding for d in descendants(w)):
+                    return w
+            return None
+        return wait_until(look, timeout, f"a window {title!r}")
+
+    def xid(self, window):
+        """The X window behind an accessible window: the mapped one with the same caption
+        and client rectangle."""
+        def look():
+            rect = extents(window)
+            for xid, title in x_windows(self.pid).items():
+                if title == name(window):
+                    r = x_client_rect(xid)
+                    if (r.x, r.y, r.w, r.h) == (rect.x, rect.y, rect.w, rect.h):
+                        return xid
+            return None
+        return wait_until(look, 5, f"the X window of {name(window)!r} at {extents(window)}")
+
+    def mapped(self, window):
+        """Whether the window is visible on the screen, as far as the X server knows."""
+        rect = extents(window)
+        for xid, title in x_windows(self.pid).items():
+            if title == name(window):
+                r = x_client_rect(xid)
+                if (r.x, r.y, r.w, r.h) == (rect.x, rect.y, rect.w, rect.h):
+                    return True
+        return False
+
+    def visible(self, window):
+        return "showing" in states(window) and self.mapped(window)
+
+    def click(self, acc, window, what=None):
+        """Clicks the middle of an accessible control of window."""
+        x, y = extents(acc).center()
+        click_at(x, y, self.xid(window), what or f"click on {name(acc)!r}")
+
+    def wait_exit(self, timeout):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"zarvolt still runs {timeout}s after that:\n"
+                                 + self.output()) from None
+
+    # the ball window
+
+    def open_ball(self):
+        """From the title window, a click on its background; returns the ball window."""
+        title = self.window("Zarvolt", holding="Version 2")
+        labels = [extents(d) for d in descendants(title) if role(d) == "label"]
+        x, y = free_point(extents(title), labels)
+        click_at(x, y, self.xid(title), "click on the title window's background")
+        return wait_until(lambda: self._ball_if_visible(), 5, "the ball window")
+
+    def _ball_if_visible(self):
+        for w in self.windows("Zarvolt"):
+            if any(role(d) == "menu bar" for d in descendants(w)) and self.visible(w):
+                return w
+        return None
+
+    def prompt(self, ball):
+        return find(ball, "label", "Speak. Zarvolt will hear you.")
+
+    def ball_point(self, ball):
+        """A point on the ball picture: in the client area below the menu bar, clear of
+        the prompt line and of every other window of the program on the screen."""
+        prompt = self.prompt(ball)
+        area = extents(prompt.get_parent())
+        avoid = [extents(prompt), extents(find(ball, "menu bar"))]
+        for title in ("The Answer Is", "Help"):
+            for w in self.windows(title):
+                if self.mapped(w):
+                    avoid.append(x_outer_rect(self.xid(w)))
+        return free_point(area, avoid, margin=6)
+
+    def ask(self, ball):
+        x, y = self.ball_point(ball)
+        click_at(x, y, self.xid(ball), "click on the ball")
+
+    def menu(self, ball, item):
+        """Options -> item, with real clicks; returns the item."""
+        options = find(ball, "menu item", "Options")
+        self.click(options, ball, "click on the Options menu")
+        entry = find(options, "menu item", item)
+        wait_until(lambda: "showing" in states(entry) and not extents(entry).empty(), 5,
+                   f"the Options menu to open with {item!r}")
+        x, y = extents(entry).center()
+        click_at(x, y)
+        wait_until(lambda: "showing" not in states(entry), 5, "the Options menu to close")
+        return entry
+
+    def answer_window(self):
+        return self.window("The Answer Is")
+
+    def answer_text(self):
+        return name(find(self.answer_window(), "label"))
+
+
+# --- sound -----------------------------------------------------------------------------------
+
+
+class Recorder:
+    """Records the test sink's monitor, from start to stop, as 16-bit mono samples.
+
+    An idle null sink renders nothing, so its monitor would only deliver data while
+    something plays; a stream of zeros keeps the sink running, which makes the recording
+    a steady timeline in which silence is there to be measured."""
+
+    def __init__(self):
+        sink = os.environ["ZARVOLT_TEST_SINK"]
+        spec = ["--raw", "--format=s16le", f"--rate={RATE}", "--channels=1"]
+        self.keep_running = subprocess.Popen(["pacat", *spec, "-d", sink, "/dev/zero"],
+                                             stdout=subprocess.DEVNULL)
+        self.process = subprocess.Popen(["parec", *spec, "--latency-msec=20",
+                                         "-d", sink + ".monitor"], stdout=subprocess.PIPE)
+        self.data = bytearray()
+        self.lock = threading.Lock()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        wait_until(lambda: self.mark() > RATE // 10, 10, "the recording to start")
+
+    def _read(self):
+        fd = self.process.stdout.fileno()
+        while True:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                return
+            with self.lock:
+                self.data += chunk
+
+    def mark(self):
+        with self.lock:
+            return len(self.data) // 2
+
+    def since(self, mark):
+        with self.lock:
+            end = len(self.data) // 2
+            return list(struct.unpack(f"<{end - mark}h", bytes(self.data[mark * 2:end * 2])))
+
+    def listen(self, seconds):
+        """What the sink plays during the next seconds."""
+        mark = self.mark()
+        time.sleep(seconds)
+        return self.since(mark)
+
+    def hear(self, start_within=2.0, seconds=0.6):
+        """The answer whose tone starts playing within start_within seconds, heard over
+        the following seconds; None when all stays quiet."""
+        deadline = time.monotonic() + start_within
+        while rms(self.listen(0.2)) < SILENCE_RMS:
+            if time.monotonic() > deadline:
+                return None
+        return heard(self.listen(seconds))
+
+    def wait_for_silence(self, timeout=8.0):
+        """Waits until the sink plays nothing, so that what is heard next is new."""
+        wait_until(lambda: rms(self.listen(0.3)) < SILENCE_RMS, timeout,
+                   "the test sink to go quiet", interval=0)
+
+    def stop(self):
+        for process in (self.process, self.keep_running):
+            if process.poll() is None:
+                process.kill()
+            process.wait()
+        self.reader.join(5)
+        self.process.stdout.close()
+
+
+def rms(samples):
+    return math.sqrt(sum(s * s for s in samples) / len(samples)) if samples else 0.0
+
+
+def tone_powers(samples):
+    """The power of each of TONES in samples (Goertzel)."""
+    powers = []
+    for freq in TONES:
+        coeff = 2 * math.cos(2 * math.pi * freq / RATE)
+        s1 = s2 = 0.0
+        for x in samples:
+            s1, s2 = x + coeff * s1 - s2, s1
+        powers.append(s1 * s1 + s2 * s2 - coeff * s1 * s2)
+    return powers
+
+
+SILENCE_RMS = 200  # the tones are at half scale, an RMS of about 11,000
+
+
+def heard(samples):
+    """Which answer's tone the samples hold: its number 1 to 8, or None for silence.
+    Fails when no single tone stands out, as when two sounds play at once."""
+    if len(samples) < RATE // 4:
+        raise AssertionError(f"the recording holds only {len(samples)} samples")
+    level = rms(samples)
+    if level < SILENCE_RMS:
+        return None
+    powers = tone_powers(samples)
+    best = max(range(8), key=lambda i: powers[i])
+    share = powers[best] / sum(powers)
+    if share < 0.9:
+        shares = ", ".join(f"{TONES[i]} Hz {p / sum(powers):.0%}" for i, p in enumerate(powers))
+        raise AssertionError(f"no single answer tone in the recording (RMS {level:.0f}): {shares}")
+    return best + 1
+

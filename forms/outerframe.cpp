@@ -22,11 +22,6 @@ OuterFrame::OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget 
     fit(lastFrame);
 }
 
-QSize OuterFrame::growth() const
-{
-    return m_window->size() - m_outer.size().shrunkBy(m_frame);
-}
-
 bool OuterFrame::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window) {
@@ -42,9 +37,11 @@ bool OuterFrame::eventFilter(QObject *watched, QEvent *event)
 
 void OuterFrame::refit()
 {
-    // Before the window is exposed the window manager may not have framed it yet.
+    // Before the window is exposed the window manager may not have framed it yet. A
+    // maximised or full-screen window has another frame, and its size is the manager's.
     const QWindow *handle = m_window->windowHandle();
-    if (!handle || !handle->isExposed())
+    constexpr auto managed = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (!handle || !handle->isExposed() || (m_window->windowState() & managed))
         return;
     const QMargins frame = handle->frameMargins();
     if (frame != m_frame)

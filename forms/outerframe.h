@@ -18,10 +18,6 @@ class OuterFrame : public QObject
 public:
     OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget *> &held);
 
-    QRect outer() const { return m_outer; }
-    // How much the client area is larger than the outer size leaves room for.
-    QSize growth() const;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -214,6 +214,7 @@ private slots:
 
     void frames_data();
     void frames();
+    void maximisedWindowIsLeftAlone();
     void promptLineSitsBelowTheMenuBar();
     void colours_data();
     void colours();
@@ -303,6 +304,23 @@ void TestForms::frames()
     form->hide();
     QVERIFY(showFramed(form.get(), outer.topLeft()));
     QTRY_COMPARE(form->frameGeometry(), frame);
+}
+
+void TestForms::maximisedWindowIsLeftAlone()
+{
+    REQUIRE_DESKTOP();
+    Form1 form;
+    QVERIFY(showFramed(&form, placeOf("Form1")));
+    const QRect normal = form.frameGeometry();
+    // A maximised window loses its borders; the new frame must not pull it back.
+    form.showMaximized();
+    QTRY_VERIFY(form.frameGeometry().width() > normal.width());
+    QTest::qWait(300);
+    QVERIFY(form.isMaximized());
+    QVERIFY(form.frameGeometry().width() > normal.width());
+
+    form.showNormal();
+    QTRY_COMPARE(form.frameGeometry(), normal);
 }
 
 void TestForms::promptLineSitsBelowTheMenuBar()

@@ -33,7 +33,12 @@ echo "icons: 16, 32 and 256 pixels square"
 desktop-file-validate "$work/root/usr/share/applications/org.zarvolt.Zarvolt.desktop"
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/org.zarvolt.Zarvolt.metainfo.xml"
 grep -q '<release version="1.00"' "$work/root/usr/share/metainfo/org.zarvolt.Zarvolt.metainfo.xml"
-echo "desktop entry and metainfo: valid"
+for shot in "$(dirname "$0")"/../../docs/screenshots/*.png; do
+    grep -q "<image>.*/$(basename "$shot")</image>" \
+        "$work/root/usr/share/metainfo/org.zarvolt.Zarvolt.metainfo.xml" \
+        || { echo "metainfo lacks the screenshot $(basename "$shot")"; exit 1; }
+done
+echo "desktop entry and metainfo: valid, with every screenshot"
 
 "$work/root/usr/bin/zarvolt" >"$work/out.log" 2>&1 &
 pid=$!

@@ -118,14 +118,20 @@ class HelpWindow(unittest.TestCase):
                     if entry.startswith("editor."):
                         os.unlink(os.path.join(self.tmp, entry))
                 program, ball, window = self.start(editors)
+                help_at = e2e.extents(find(window, "push button", "Help")).center()
+                label = find(window, "label")
                 self.press(program, window, "About Zarvolt")
                 first = e2e.wait_until(self.editors, 5, "an editor to start")
-                # The editor is still running; the program must not be waiting for it.
-                self.press(program, window, "Help")
-                self.wait_text(window, HELP_SENTENCE, "'Help' right after 'About Zarvolt'")
+                # With the editor still running, the program must answer the next click.
+                started = time.monotonic()
+                e2e.click_at(*help_at)
+                answered = e2e.becomes(lambda: e2e.name_or_none(label) == HELP_SENTENCE, 2.0)
+                self.assertTrue(answered, "'Help', pressed while the editor runs, showed "
+                                "nothing within 2s: the program waits for the editor")
+                note(f"while the editor runs, 'Help' answers in "
+                     f"{time.monotonic() - started:.2f}s")
                 (pid, argv), = first.items()
-                self.assertTrue(self.alive(pid), "the editor ended before 'Help' was pressed")
-                note("while the editor runs, the help window still answers at once")
+                self.assertTrue(self.alive(pid), "the editor ended before 'Help' was answered")
                 used = os.path.basename(argv[0])
                 self.assertEqual(used, editors[0], f"started {used}, not {editors[0]}")
                 self.assertEqual(len(argv), 2, f"the editor got {argv[1:]}, not one path")

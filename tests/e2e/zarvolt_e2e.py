@@ -61,6 +61,8 @@ def main():
     for var in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "PULSE_SERVER", "ZARVOLT_TEST_SINK"):
         if not os.environ.get(var):
             sys.exit(f"{var} is not set: run this test inside scripts/with-desktop")
+    # A program that hangs should fail a test in seconds, not stall every call for long.
+    Atspi.set_timeout(3000, 15000)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
@@ -79,6 +81,15 @@ def wait_until(predicate, timeout, what, interval=0.05):
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out after {timeout}s waiting for {what}")
         time.sleep(interval)
+
+
+def becomes(predicate, seconds, interval=0.05):
+    """Whether predicate turns true within the time."""
+    try:
+        wait_until(predicate, seconds, "", interval)
+        return True
+    except AssertionError:
+        return False
 
 
 def holds_for(predicate, seconds, interval=0.05):
@@ -246,6 +257,14 @@ def _fresh(acc):
 
 def name(acc):
     return _fresh(acc).get_name()
+
+
+def name_or_none(acc):
+    """The name, or None when the program does not answer."""
+    try:
+        return name(acc)
+    except gi.repository.GLib.Error:
+        return None
 
 
 def role(acc):

@@ -1,6 +1,7 @@
 #include "process.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -25,7 +26,7 @@ bool isExecutableFile(const QString &path)
 }
 
 // QProcess::startDetached() runs the program directly, without a shell, and forks twice, so the
-// editor is never our child and never left a zombie.
+// editor never becomes our child: whoever adopts it reaps it, and we never wait for it.
 bool startDetached(const QString &program, const QStringList &arguments)
 {
     QProcess process;

@@ -17,7 +17,8 @@ const QString instructions = QStringLiteral(
     "All you have to do is speak and at the same time to let the Zarvolt know you are speaking "
     "you must click the Zarvolt with your mouse.");
 
-// A stand-in "notepad" on PATH that logs each argument list and then lingers, as an editor does.
+// A stand-in "notepad" on PATH that logs each argument list and then lingers, as an editor does,
+// but only while its folder exists, so that none outlives the test.
 struct StandInEditor
 {
     StandInEditor()
@@ -25,8 +26,15 @@ struct StandInEditor
         const QString script = dir.filePath(QStringLiteral("notepad"));
         QFile file(script);
         file.open(QIODevice::WriteOnly);
-        file.write(
-            "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$(dirname \"$0\")/calls.log\"\nsleep 30\n");
+        file.write(R"(#!/bin/sh
+dir=$(dirname "$0")
+printf '%s\n' "$*" >> "$dir/calls.log"
+i=0
+while [ $i -lt 300 ] && [ -d "$dir" ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
+)");
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         oldPath = qgetenv("PATH");

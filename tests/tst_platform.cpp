@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -158,9 +159,11 @@ done
         return lists;
     }
 
-    static QByteArray tool(const char *name)
+    // Found on the PATH of before the stand-ins, which is all the scripts are left with.
+    QByteArray tool(const char *name) const
     {
-        return QStandardPaths::findExecutable(QString::fromLatin1(name)).toLocal8Bit();
+        const QStringList path = QString::fromLocal8Bit(m_savedPath).split(u':');
+        return QStandardPaths::findExecutable(QString::fromLatin1(name), path).toLocal8Bit();
     }
 
 private:
@@ -230,8 +233,8 @@ private slots:
     void winExecPassesAHostilePrefixAsOneArgument();
     void winExecFallsBackToTheOpener_data();
     void winExecFallsBackToTheOpener();
-    void winExecFindsNothingToStart_data();
-    void winExecFindsNothingToStart();
+    void winExecStartsNothing_data();
+    void winExecStartsNothing();
     void winExecKeepsTheEditorAwayFromOurInputAndOutput();
 
 private:
@@ -251,9 +254,12 @@ void TestPlatform::init()
 
 void TestPlatform::cleanup()
 {
-    qputenv("PATH", m_path);
-    m_winePrefix.isNull() ? qunsetenv("WINEPREFIX") : qputenv("WINEPREFIX", m_winePrefix);
-    qputenv("HOME", m_home);
+    const auto restore = [](const char *name, const QByteArray &value) {
+        value.isNull() ? qunsetenv(name) : qputenv(name, value);
+    };
+    restore("PATH", m_path);
+    restore("WINEPREFIX", m_winePrefix);
+    restore("HOME", m_home);
     QDir::setCurrent(m_workingDirectory);
 }
 
@@ -614,37 +620,45 @@ void TestPlatform::winExecFallsBackToTheOpener()
     QCOMPARE(calls, expected);
 }
 
-void TestPlatform::winExecFindsNothingToStart_data()
+void TestPlatform::winExecStartsNothing_data()
 {
     QTest::addColumn<QString>("notepad");
     QTest::addColumn<bool>("opener");
     QTest::addColumn<QByteArray>("commandLine");
+    QTest::addColumn<unsigned>("error");
 
-    QTest::newRow("neither notepad nor opener") << "none" << false << QByteArray(aboutCommand);
+    const QByteArray about(aboutCommand);
+    const unsigned notFound = platform::ERROR_FILE_NOT_FOUND;
+    QTest::newRow("neither notepad nor opener") << "none" << false << about << notFound;
     QTest::newRow("notepad not executable, no opener")
-        << "not executable" << false << QByteArray(aboutCommand);
+        << "not executable" << false << about << notFound;
     QTest::newRow("opener, but no file to open")
-        << "none" << true << QByteArray("notepad zarvolt.txt");
-    QTest::newRow("empty command line") << "executable" << true << QByteArray("");
-    QTest::newRow("blank command line") << "executable" << true << QByteArray(" \t");
+        << "none" << true << QByteArray("notepad zarvolt.txt") << notFound;
+    QTest::newRow("empty command line") << "runs" << true << QByteArray("") << notFound;
+    QTest::newRow("blank command line") << "runs" << true << QByteArray(" \t") << notFound;
+    QTest::newRow("notepad that cannot be run")
+        << "bad interpreter" << true << about << platform::ERROR_BAD_FORMAT;
 }
 
-void TestPlatform::winExecFindsNothingToStart()
+void TestPlatform::winExecStartsNothing()
 {
     QFETCH(QString, notepad);
     QFETCH(bool, opener);
     QFETCH(QByteArray, commandLine);
+    QFETCH(unsigned, error);
     StandIns standIns;
-    if (notepad != QStringLiteral("none"))
-        standIns.addRecorder(QStringLiteral("bin"), QStringLiteral("notepad"), 30,
-                             notepad == QStringLiteral("executable"));
+    const QString bin = QStringLiteral("bin");
+    if (notepad == QStringLiteral("runs") || notepad == QStringLiteral("not executable"))
+        standIns.addRecorder(bin, QStringLiteral("notepad"), 30, notepad == QStringLiteral("runs"));
+    if (notepad == QStringLiteral("bad interpreter"))
+        writeFile(standIns.path(bin + QStringLiteral("/notepad")), "#!/nonexistent/sh\n", true);
     if (opener)
-        standIns.addRecorder(QStringLiteral("bin"), QStringLiteral("xdg-open"));
-    standIns.setPath({QStringLiteral("bin")});
+        standIns.addRecorder(bin, QStringLiteral("xdg-open"));
+    standIns.setPath({bin});
     qputenv("WINEPREFIX", standIns.path(QStringLiteral("prefix")).toLocal8Bit());
 
     const ChildRun run = runWinExecInChild(commandLine);
-    QCOMPARE(run.exitCode, int(platform::ERROR_FILE_NOT_FOUND));
+    QCOMPARE(unsigned(run.exitCode), error);
     QCOMPARE(run.output, QByteArray());
     QTest::qWait(200);
     QCOMPARE(standIns.calls().size(), 0);
@@ -660,7 +674,7 @@ if read -r line; then heard="$line"; else heard=nothing; fi
 printf '%s' "$heard" > TOLD.part
 MV TOLD.part TOLD
 )";
-    script.replace("TOLD", '\'' + told.toLocal8Bit() + '\'').replace("MV", StandIns::tool("mv"));
+    script.replace("TOLD", '\'' + told.toLocal8Bit() + '\'').replace("MV", standIns.tool("mv"));
     standIns.addScript(QStringLiteral("bin"), QStringLiteral("notepad"), script);
     standIns.setPath({QStringLiteral("bin")});
     qputenv("WINEPREFIX", standIns.path(QStringLiteral("prefix")).toLocal8Bit());

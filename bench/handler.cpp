@@ -8,6 +8,9 @@
 #include "forms/form5.h"
 #include "fortune/answertable.h"
 #include "fortune/ask.h"
+#include "fortune/generator.h"
+#include "platform/winpath.h"
+#include "sound/playwave.h"
 
 namespace {
 
@@ -65,6 +68,36 @@ void ask(benchmark::State &state)
 }
 BENCHMARK(ask)->ArgName("sound")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The parts of an ask, to see where its time goes.
+void playWave(benchmark::State &state)
+{
+    int count = 0;
+    for (auto _ : state) {
+        PlayWave(QString::fromLatin1(fortune::AnswerTable[count % 8].soundFile));
+        drainEventsEvery(state, count);
+    }
+}
+BENCHMARK(playWave)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void hostPath(benchmark::State &state)
+{
+    int count = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            platform::hostPath(QString::fromLatin1(fortune::AnswerTable[count++ % 8].soundFile)));
+}
+BENCHMARK(hostPath)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void reseedAndDraw(benchmark::State &state)
+{
+    fortune::MersenneGenerator generator;
+    for (auto _ : state) {
+        generator.reseed(fortune::secondsSinceMidnight());
+        benchmark::DoNotOptimize(fortune::drawFromUnit(generator.next()));
+    }
+}
+BENCHMARK(reseedAndDraw)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 // The least any ask can cost: bring a window up and put one of eight texts into its label.
 void bareAsk(benchmark::State &state)
 {
@@ -88,9 +121,19 @@ BENCHMARK(bareAsk)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
+// The offscreen platform cannot raise a window and says so on every raise(); written out, that
+// would be timed along with the ask.
+void dropRaiseWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message == QLatin1String("This plugin does not support raise()"))
+        return;
+    qt_message_output(type, context, message);
+}
+
 int main(int argc, char *argv[])
 {
     benchmark::Initialize(&argc, argv);
+    qInstallMessageHandler(dropRaiseWarnings);
     QApplication app(argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -28,8 +28,8 @@ namespace {
 
 struct Options
 {
-    std::string app, bareWindow, bareAsk, handlerBench, work, sink;
-    int startupRuns = 15;
+    std::string app, bareWindow, bareText, bareSoundLibs, bareAsk, handlerBench, work, sink;
+    int startupRuns = 25;
     int hiddenAsks = 150;
     int totalAsks = 1000;
     int bareHiddenAsks = 100;
@@ -46,7 +46,9 @@ struct Row
 
 void progress(const std::string &text)
 {
-    std::cerr << "bench: " << text << std::endl;
+    static const double start = nowMs();
+    std::cerr << "bench: [" << static_cast<int>((nowMs() - start) / 1000) << " s] " << text
+              << std::endl;
 }
 
 std::string fixed(double value, int decimals = 1)
@@ -93,6 +95,7 @@ struct Environment
 struct StartupFigures
 {
     Samples ms;
+    Samples firstDrawingMs; // the first drawing, finished or not
     std::vector<long> hwmKb;
     int soundClients = 0;
     long threads = -1;
@@ -149,6 +152,7 @@ void measureStartup(Desktop &desktop, const Launch &launch, StartupFigures *figu
     } else {
         figures->ms.add(finished->first - child.startedAt());
     }
+    figures->firstDrawingMs.add(looks.front().first - child.startedAt());
     figures->drawings += looks.size();
     figures->hwmKb.push_back(child.statusKb("VmHWM"));
     figures->threads = child.threads();
@@ -241,6 +245,7 @@ void measureColdAsks(Desktop &desktop, Recorder &recorder, const Environment &en
 struct HandlerFigures
 {
     double first = NAN, soundOn = NAN, soundOff = NAN, bare = NAN;
+    double playWave = NAN, hostPath = NAN, reseed = NAN;
 };
 
 // Google Benchmark's CSV: name,iterations,real_time,cpu_time,time_unit,...
@@ -271,6 +276,12 @@ HandlerFigures measureHandler(const Options &options, const Environment &env)
             figures.soundOff = us;
         else if (median && name.starts_with("bareAsk"))
             figures.bare = us;
+        else if (median && name.starts_with("playWave"))
+            figures.playWave = us;
+        else if (median && name.starts_with("hostPath"))
+            figures.hostPath = us;
+        else if (median && name.starts_with("reseedAndDraw"))
+            figures.reseed = us;
     }
     if (std::isnan(figures.soundOn) || std::isnan(figures.bare))
         throw std::runtime_error("unexpected output from the handler benchmark:\n" + csv);
@@ -314,6 +325,10 @@ Options parse(int argc, char *argv[])
             options.app = value;
         else if (key == "--bare-window")
             options.bareWindow = value;
+        else if (key == "--bare-text")
+            options.bareText = value;
+        else if (key == "--bare-sound-libs")
+            options.bareSoundLibs = value;
         else if (key == "--bare-ask")
             options.bareAsk = value;
         else if (key == "--handler-bench")
@@ -332,9 +347,11 @@ Options parse(int argc, char *argv[])
         } else
             throw std::runtime_error("unknown option " + key);
     }
-    if (options.app.empty() || options.bareWindow.empty() || options.bareAsk.empty() ||
-        options.handlerBench.empty() || options.work.empty() || options.sink.empty())
-        throw std::runtime_error("usage: zarvolt-probe --app P --bare-window P --bare-ask P "
+    if (options.app.empty() || options.bareWindow.empty() || options.bareText.empty() ||
+        options.bareSoundLibs.empty() || options.bareAsk.empty() || options.handlerBench.empty() ||
+        options.work.empty() || options.sink.empty())
+        throw std::runtime_error("usage: zarvolt-probe --app P --bare-window P --bare-text P "
+                                 "--bare-sound-libs P --bare-ask P "
                                  "--handler-bench P --work DIR --sink NAME [--scale S]");
     return options;
 }
@@ -349,17 +366,24 @@ int run(const Options &options)
     Recorder recorder(options.sink + ".monitor");
 
     progress("start-up, " + std::to_string(options.startupRuns) + " runs of each program");
-    StartupFigures ours, bare;
-    const Launch app = env.launch(options.app, "zarvolt-startup");
-    const Launch bareWindow = env.launch(options.bareWindow, "bare-window");
-    // The first runs warm the file cache and the font cache for both; they are not counted.
+    StartupFigures ours, bare, bareText, bareSoundLibs;
+    const std::vector<std::pair<Launch, StartupFigures *>> programs{
+        {env.launch(options.app, "zarvolt-startup"), &ours},
+        {env.launch(options.bareWindow, "bare-window"), &bare},
+        {env.launch(options.bareText, "bare-text"), &bareText},
+        {env.launch(options.bareSoundLibs, "bare-sound-libs"), &bareSoundLibs},
+    };
+    // The first runs warm the file cache and the font cache for all; they are not counted.
     for (int i = 0; i < 2; ++i) {
-        measureStartup(desktop, bareWindow, nullptr, false);
-        measureStartup(desktop, app, nullptr, false);
+        for (const auto &[launch, figures] : programs)
+            measureStartup(desktop, launch, nullptr, false);
     }
+    // In turns, each time starting with another program, so that all see the same machine.
     for (int i = 0; i < options.startupRuns; ++i) {
-        measureStartup(desktop, i % 2 ? app : bareWindow, i % 2 ? &ours : &bare, true);
-        measureStartup(desktop, i % 2 ? bareWindow : app, i % 2 ? &bare : &ours, true);
+        for (std::size_t k = 0; k < programs.size(); ++k) {
+            const auto &[launch, figures] = programs[(i + k) % programs.size()];
+            measureStartup(desktop, launch, figures, true);
+        }
     }
 
     progress("asks: " + std::to_string(options.totalAsks) + " in one run, sound on");
@@ -410,6 +434,16 @@ int run(const Options &options)
         {"Start-up to the title window painted, ms, median of " + std::to_string(ours.ms.size()),
          spread(ours.ms), spread(bare.ms), times(ours.ms.median(), bare.ms.median()), "≤ 1.10×",
          startRatio <= 1.10});
+    rows.push_back({"… to the first drawing into it, finished or not, ms",
+                    fixed(ours.firstDrawingMs.median()), fixed(bare.firstDrawingMs.median()),
+                    times(ours.firstDrawingMs.median(), bare.firstDrawingMs.median()), "—",
+                    std::nullopt});
+    rows.push_back({"… a bare window with a line of text (the font system starts), ms",
+                    fixed(bareText.ms.median()), fixed(bare.ms.median()),
+                    times(bareText.ms.median(), bare.ms.median()), "—", std::nullopt});
+    rows.push_back({"… a bare window linked with the sound libraries, ms",
+                    fixed(bareSoundLibs.ms.median()), fixed(bare.ms.median()),
+                    times(bareSoundLibs.ms.median(), bare.ms.median()), "—", std::nullopt});
     rows.push_back({"Peak memory after start-up (VmHWM), MB", megabytes(oursHwm),
                     megabytes(bareHwm), "+" + megabytes(oursHwm - bareHwm) + " MB", "≤ +10 MB",
                     oursHwm - bareHwm <= 10 * 1024});
@@ -456,17 +490,19 @@ int run(const Options &options)
                     fixed(handler.first, 0), "—", "—", "—", std::nullopt});
     printTable(rows);
 
-    std::cout << "\nAsks with the answer window left open that drew the answer already shown "
-                 "(nothing to see change, not counted): "
+    std::cout << "\nNotes: asks with the answer window left open that drew the answer already "
+                 "shown, with nothing on the screen to change, are left out: "
               << asks.repeats << " of " << asks.repeats + asks.shown.size()
-              << " (one in eight expected). Drawings into the first window until it was "
-              << "finished, per run: " << fixed(double(ours.drawings) / ours.ms.size())
-              << " (bare window " << fixed(double(bare.drawings) / bare.ms.size())
+              << ". Drawings into the first window until it was finished, per run: "
+              << fixed(double(ours.drawings) / ours.ms.size()) << " (bare window "
+              << fixed(double(bare.drawings) / bare.ms.size())
               << "); runs still changing after 400 ms: " << ours.unsettled << " (bare window "
               << bare.unsettled << "). Threads after start-up: " << ours.threads << " (bare window "
               << bare.threads << "). Runs connected to the sound server "
               << "after their first ask: " << sound.coldClientsAfter << " of " << options.coldRuns
-              << ".\n";
+              << ". Handler parts, µs: PlayWave " << fixed(handler.playWave, 2)
+              << ", of which the path lookup " << fixed(handler.hostPath, 2)
+              << "; the generator's reseed and draw " << fixed(handler.reseed, 2) << ".\n";
     return 0;
 }
 

@@ -21,7 +21,7 @@ import unittest
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 ANSWERS = [
     "YES",
@@ -263,7 +263,7 @@ def name_or_none(acc):
     """The name, or None when the program does not answer."""
     try:
         return name(acc)
-    except gi.repository.GLib.Error:
+    except GLib.Error:
         return None
 
 

@@ -28,7 +28,7 @@ echo "installed; menu entry runs: $exec_line"
 read -ra command <<<"$exec_line"
 (cd / && exec "${command[@]}") >"$work/out.log" 2>&1 &
 pid=$!
-if ! timeout 10 xdotool search --sync --onlyvisible --name '^Zarvolt$' >/dev/null; then
+if ! timeout 10 xdotool search --sync --onlyvisible --pid "$pid" --name '^Zarvolt$' >/dev/null; then
     echo "the packaged program showed no title window"; cat "$work/out.log"; exit 1
 fi
 kill "$pid"; wait "$pid" 2>/dev/null || true

@@ -42,7 +42,7 @@ echo "desktop entry and metainfo: valid, with every screenshot"
 
 "$work/root/usr/bin/zarvolt" >"$work/out.log" 2>&1 &
 pid=$!
-if ! timeout 10 xdotool search --sync --onlyvisible --name '^Zarvolt$' >/dev/null; then
+if ! timeout 10 xdotool search --sync --onlyvisible --pid "$pid" --name '^Zarvolt$' >/dev/null; then
     echo "the installed program showed no title window"; cat "$work/out.log"; exit 1
 fi
 kill -0 "$pid"

@@ -1,0 +1,814 @@
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QtEndian>
+
+#include <cmath>
+#include <memory>
+
+#include <grp.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/sound.h"
+#include "sound/sinkrecorder.h"
+#include "sound/toneanalysis.h"
+#include "sound/tonefile.h"
+
+using namespace soundtest;
+
+namespace {
+
+constexpr int Rate = SinkRecorder::Rate;
+constexpr int TenMs = Rate / 100;
+// Windows of 50 ms hold whole cycles of every tone the tests play.
+constexpr int Window = Rate / 20;
+constexpr qint64 FastMs = 50;
+// Levels in full scale: what counts as heard, as silence, and as a tone that has gone.
+constexpr double Heard = 0.05;
+constexpr double Quiet = 0.005;
+constexpr double Gone = 0.01;
+
+constexpr Tone Answer{440.0, 0.5, 0.5};
+constexpr Tone Low{220.0, 3.0, 0.5};
+constexpr Tone High{1760.0, 0.5, 0.5};
+constexpr Tone Last{880.0, 0.5, 0.5};
+
+// The program names its sounds by Windows paths, in the Windows folder of drive C:.
+QString windowsPath(const QString &name)
+{
+    return QStringLiteral("C:\\WINDOWS\\") + name;
+}
+
+bool play(const QString &windowsPath, qint64 *elapsedMs = nullptr)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const bool started = platform::sndPlaySoundA(windowsPath.toLocal8Bit().constData(),
+                                                 platform::SND_ASYNC | platform::SND_NODEFAULT);
+    if (elapsedMs)
+        *elapsedMs = timer.elapsed();
+    return started;
+}
+
+// What is wrong with a recording that should hold tone, from its start to its end; empty if
+// nothing is.
+QString wrongWithTone(const QVector<float> &recording, const Tone &tone)
+{
+    const Loudness heard = loudness(recording, TenMs, Heard);
+    if (heard.firstLoud < 0)
+        return QStringLiteral("nothing reached the sink");
+    const int spanMs = (heard.lastLoud - heard.firstLoud + 1) * 10;
+    const int expectedMs = int(tone.seconds * 1000);
+    if (spanMs < expectedMs - 50 || spanMs > expectedMs + 60)
+        return QStringLiteral("heard for %1 ms instead of %2 ms").arg(spanMs).arg(expectedMs);
+    const int gaps = heard.lastLoud - heard.firstLoud + 1 - heard.loudWindows;
+    if (gaps > 0)
+        return QStringLiteral("%1 ms of dropouts").arg(gaps * 10);
+    // 100 ms from the middle of the sound, a whole number of cycles.
+    const int middle = (heard.firstLoud + heard.lastLoud) / 2 * TenMs - Rate / 20;
+    const double amplitude = toneAmplitude(recording, middle, Rate / 10, tone.frequency, Rate);
+    const double level = rms(recording, middle, Rate / 10) * M_SQRT2;
+    if (amplitude < 0.6 * tone.amplitude || amplitude < 0.9 * level)
+        return QStringLiteral("%1 Hz has amplitude %2 in a sound of amplitude %3")
+            .arg(tone.frequency)
+            .arg(amplitude)
+            .arg(level);
+    return {};
+}
+
+// What is wrong with a recording in which a tone should stop for good after its first skipMs.
+QString wrongWithCutOff(const QVector<float> &recording, const Tone &tone, int skipMs)
+{
+    for (int first = skipMs * Rate / 1000; first + Window <= recording.size(); first += Window) {
+        const double amplitude = toneAmplitude(recording, first, Window, tone.frequency, Rate);
+        if (amplitude > Gone)
+            return QStringLiteral("%1 Hz still plays %2 ms in, at amplitude %3")
+                .arg(tone.frequency)
+                .arg(first * 1000 / Rate)
+                .arg(amplitude);
+    }
+    return {};
+}
+
+QString wrongWithSilence(const QVector<float> &recording, int skipMs)
+{
+    for (int first = skipMs * Rate / 1000; first + Window <= recording.size(); first += Window) {
+        const double level = rms(recording, first, Window);
+        if (level > Quiet)
+            return QStringLiteral("sound of rms %1 %2 ms in").arg(level).arg(first * 1000 / Rate);
+    }
+    return {};
+}
+
+qint64 samplesFor(double seconds)
+{
+    return qint64(seconds * Rate);
+}
+
+// The pulse clients of this process: what the sound system holds open on the server.
+int pulseClientsOf(qint64 pid)
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("clients")});
+    if (!pactl.waitForFinished(5000))
+        return -1;
+    const QString mine = QStringLiteral("application.process.id = \"%1\"").arg(pid);
+    return int(QString::fromLocal8Bit(pactl.readAllStandardOutput()).count(mine));
+}
+
+int sinkInputsOf(qint64 pid)
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    if (!pactl.waitForFinished(5000))
+        return -1;
+    const QString mine = QStringLiteral("application.process.id = \"%1\"").arg(pid);
+    return int(QString::fromLocal8Bit(pactl.readAllStandardOutput()).count(mine));
+}
+
+QStringList threadNames()
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromLocal8Bit(comm.readAll()).trimmed();
+    }
+    return names;
+}
+
+int openFiles()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot).size());
+}
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+// The modes the test program runs in as a child of itself, each as a short program of its own.
+
+// Reports the pulse connection and the threads before the first sound, after a first call that
+// gives silence, and after the first sound.
+int childStartUp(const QString &missing, const QString &wav)
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    const auto report = [pid](const char *when) {
+        const int clients = pulseClientsOf(pid);
+        const QStringList threads = threadNames();
+        printf("%s clients=%d threads=%lld pulse-thread=%d\n", when, clients,
+               qlonglong(threads.size()), int(threads.contains(QStringLiteral("threaded-ml"))));
+    };
+    report("before");
+    printf("missing=%d\n", int(play(missing)));
+    QTest::qWait(300);
+    report("silence");
+    printf("wav=%d\n", int(play(wav)));
+    QDeadlineTimer deadline(3000);
+    while (pulseClientsOf(pid) == 0 && !deadline.hasExpired())
+        QTest::qWait(50);
+    report("sound");
+    fflush(stdout);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    return QCoreApplication::exec();
+}
+
+// Plays with no sound server to be had; says nothing and ends 0 when every call was prompt and
+// answered as expected.
+int childNoServer(const QString &missing, const QString &wav)
+{
+    bool ok = true;
+    for (const auto &[path, expected] :
+         {std::pair{wav, true}, std::pair{wav, true}, std::pair{missing, false}}) {
+        qint64 ms = 0;
+        ok = play(path, &ms) == expected && ms < FastMs && ok;
+        QTest::qWait(200);
+    }
+    QTimer::singleShot(500, qApp, &QCoreApplication::quit);
+    const int code = QCoreApplication::exec();
+    return ok ? code : 3;
+}
+
+int childQuitWhilePlaying(const QString &wav)
+{
+    if (!play(wav))
+        return 3;
+    QTimer::singleShot(300, qApp, &QCoreApplication::quit);
+    return QCoreApplication::exec();
+}
+
+int childPlayOnce(const QString &path)
+{
+    qint64 ms = 0;
+    const bool started = play(path, &ms);
+    printf("started=%d ms=%lld\n", int(started), ms);
+    fflush(stdout);
+    QTimer::singleShot(100, qApp, &QCoreApplication::quit);
+    return QCoreApplication::exec();
+}
+
+// Plays a sound every periodMs, count times.
+int childPlayEvery(const QString &wav, int periodMs, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        play(wav);
+        QTest::qWait(periodMs);
+    }
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    return QCoreApplication::exec();
+}
+
+int childMain(const QStringList &args)
+{
+    const QString mode = args.value(0);
+    if (mode == QLatin1String("start-up"))
+        return childStartUp(args.value(1), args.value(2));
+    if (mode == QLatin1String("no-server"))
+        return childNoServer(args.value(1), args.value(2));
+    if (mode == QLatin1String("quit-while-playing"))
+        return childQuitWhilePlaying(args.value(1));
+    if (mode == QLatin1String("play-once"))
+        return childPlayOnce(args.value(1));
+    if (mode == QLatin1String("play-every"))
+        return childPlayEvery(args.value(1), args.value(2).toInt(), args.value(3).toInt());
+    return 2;
+}
+
+// A sound server of the test's own, which it can stop and start again.
+class PrivateServer
+{
+public:
+    explicit PrivateServer(const QString &directory) : m_directory(directory) {}
+    ~PrivateServer() { stop(); }
+
+    QString address() const
+    {
+        return QStringLiteral("unix:") + m_directory + QStringLiteral("/native");
+    }
+    bool start()
+    {
+        QFile config(m_directory + QStringLiteral("/server.pa"));
+        if (!config.open(QIODevice::WriteOnly))
+            return false;
+        config.write("load-module module-native-protocol-unix auth-anonymous=1 socket=" +
+                     QFile::encodeName(m_directory) +
+                     "/native\n"
+                     "load-module module-null-sink sink_name=zarvolt_private\n"
+                     "set-default-sink zarvolt_private\n");
+        config.close();
+        m_server.setProgram(QStringLiteral("pulseaudio"));
+        m_server.setArguments({QStringLiteral("--daemonize=no"), QStringLiteral("-n"),
+                               QStringLiteral("--exit-idle-time=-1"),
+                               QStringLiteral("--use-pid-file=no"), QStringLiteral("--realtime=no"),
+                               QStringLiteral("--high-priority=no"), QStringLiteral("-F"),
+                               config.fileName()});
+        // A home and runtime folder of its own keep it apart from the server the tests run on...
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // Nor may it take the session bus name, or the display to start a bus of its own.
+        for (const char *name : {"PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY"})
+            environment.remove(QLatin1String(name));
+        environment.insert(QStringLiteral("HOME"), m_directory);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_directory);
+        environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_directory);
+        environment.insert(QStringLiteral("PULSE_STATE_PATH"), m_directory);
+        m_server.setProcessEnvironment(environment);
+        m_server.setStandardOutputFile(QProcess::nullDevice());
+        m_server.setStandardErrorFile(m_directory + QStringLiteral("/server.log"));
+        m_server.start();
+        if (!m_server.waitForStarted(5000))
+            return false;
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired() && m_server.state() == QProcess::Running) {
+            if (pactl({QStringLiteral("info")}).contains("zarvolt_private"))
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+    void stop()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000)) {
+            m_server.kill();
+            m_server.waitForFinished(5000);
+        }
+    }
+    QString log() const
+    {
+        QFile log(m_directory + QStringLiteral("/server.log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+    }
+    int sinkInputsOf(qint64 pid)
+    {
+        const QString mine = QStringLiteral("application.process.id = \"%1\"").arg(pid);
+        return int(
+            QString::fromLocal8Bit(pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}))
+                .count(mine));
+    }
+
+private:
+    QByteArray pactl(const QStringList &args)
+    {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"),
+                    QStringList{QStringLiteral("--server=") + address()} + args);
+        return pactl.waitForFinished(5000) && pactl.exitCode() == 0 ? pactl.readAllStandardOutput()
+                                                                    : QByteArray();
+    }
+
+    QString m_directory;
+    QProcess m_server;
+};
+
+struct ChildRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+    qint64 ms = 0;
+};
+
+ChildRun runChild(const QStringList &args, const QProcessEnvironment &environment,
+                  bool asNobody = false)
+{
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    if (asNobody) {
+        child.setChildProcessModifier([] {
+            const gid_t nogroup = 65534;
+            if (setgroups(1, &nogroup) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(126);
+        });
+    }
+    QElapsedTimer timer;
+    timer.start();
+    child.start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + args);
+    ChildRun run;
+    run.finished = child.waitForFinished(15000);
+    run.ms = timer.elapsed();
+    if (!run.finished) {
+        child.kill();
+        child.waitForFinished();
+    }
+    run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(child.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+class TestSound : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void playsEveryKindOfWav_data();
+    void playsEveryKindOfWav();
+    void badFilesGiveSilenceAndDoNoHarm_data();
+    void badFilesGiveSilenceAndDoNoHarm();
+    void newSoundCutsOffThePlayingOne();
+    void burstPlaysOnlyTheLast();
+    void manyPlaysLeaveNothingBehind();
+    void startUpPaysNothing();
+    void noSoundServerIsSilence();
+    void quitsCleanlyWhilePlaying();
+    void comesBackAfterTheServerRestarts();
+    void cleanupTestCase();
+
+private:
+    // Where the file the program knows by windowsPath(name) lies on this host.
+    QString hostFile(const QString &name) const { return m_windows + u'/' + name; }
+    QString toneFile(const QString &name, const Tone &tone);
+    bool waitForSilence();
+    QVector<float> record(qint64 from, double seconds) const
+    {
+        return m_recorder->samples(from, samplesFor(seconds));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_windows;
+    SinkRecorder *m_recorder = nullptr;
+    QString m_noServer;
+    QString m_answer;
+    QString m_low;
+    QString m_high;
+    QString m_last;
+};
+
+QString TestSound::toneFile(const QString &name, const Tone &tone)
+{
+    return writeTone(hostFile(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, tone)
+               ? windowsPath(name)
+               : QString();
+}
+
+bool TestSound::waitForSilence()
+{
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        const QVector<float> tail = record(m_recorder->mark(), 0.1);
+        if (tail.size() == samplesFor(0.1) && rms(tail, 0, int(tail.size())) < Quiet)
+            return true;
+    }
+    return false;
+}
+
+void TestSound::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QString prefix = m_dir.filePath(QStringLiteral("prefix"));
+    m_windows = prefix + QStringLiteral("/drive_c/windows");
+    QVERIFY(QDir().mkpath(m_windows));
+    qputenv("WINEPREFIX", QFile::encodeName(prefix));
+    m_answer = toneFile(QStringLiteral("answer.wav"), Answer);
+    m_low = toneFile(QStringLiteral("low.wav"), Low);
+    m_high = toneFile(QStringLiteral("high.wav"), High);
+    m_last = toneFile(QStringLiteral("last.wav"), Last);
+    QVERIFY(!m_answer.isEmpty() && !m_low.isEmpty() && !m_high.isEmpty() && !m_last.isEmpty());
+
+    auto recorder = std::make_unique<SinkRecorder>();
+    if (recorder->start())
+        m_recorder = recorder.release();
+    else
+        m_noServer = QStringLiteral("No sound server to test against (PULSE_SERVER=%1): %2")
+                         .arg(QString::fromLocal8Bit(qgetenv("PULSE_SERVER")), recorder->error());
+}
+
+void TestSound::playsEveryKindOfWav_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    const int wav = SF_FORMAT_WAV;
+    const int wavex = SF_FORMAT_WAVEX;
+    QTest::newRow("8-bit PCM, mono, 11025 Hz") << (wav | SF_FORMAT_PCM_U8) << 11025 << 1;
+    QTest::newRow("8-bit PCM, stereo, 22050 Hz") << (wav | SF_FORMAT_PCM_U8) << 22050 << 2;
+    QTest::newRow("16-bit PCM, mono, 8000 Hz") << (wav | SF_FORMAT_PCM_16) << 8000 << 1;
+    QTest::newRow("16-bit PCM, stereo, 44100 Hz") << (wav | SF_FORMAT_PCM_16) << 44100 << 2;
+    QTest::newRow("24-bit PCM, stereo, 48000 Hz") << (wav | SF_FORMAT_PCM_24) << 48000 << 2;
+    QTest::newRow("32-bit PCM, mono, 96000 Hz") << (wav | SF_FORMAT_PCM_32) << 96000 << 1;
+    QTest::newRow("32-bit float, stereo, 44100 Hz") << (wav | SF_FORMAT_FLOAT) << 44100 << 2;
+    QTest::newRow("extensible 16-bit PCM, stereo, 48000 Hz")
+        << (wavex | SF_FORMAT_PCM_16) << 48000 << 2;
+    QTest::newRow("extensible 32-bit float, mono, 22050 Hz")
+        << (wavex | SF_FORMAT_FLOAT) << 22050 << 1;
+    QTest::newRow("mu-law, mono, 8000 Hz") << (wav | SF_FORMAT_ULAW) << 8000 << 1;
+    QTest::newRow("A-law, stereo, 8000 Hz") << (wav | SF_FORMAT_ALAW) << 8000 << 2;
+    QTest::newRow("IMA ADPCM, mono, 22050 Hz") << (wav | SF_FORMAT_IMA_ADPCM) << 22050 << 1;
+    QTest::newRow("IMA ADPCM, stereo, 44100 Hz") << (wav | SF_FORMAT_IMA_ADPCM) << 44100 << 2;
+    QTest::newRow("MS ADPCM, mono, 11025 Hz") << (wav | SF_FORMAT_MS_ADPCM) << 11025 << 1;
+    QTest::newRow("MS ADPCM, stereo, 22050 Hz") << (wav | SF_FORMAT_MS_ADPCM) << 22050 << 2;
+}
+
+void TestSound::playsEveryKindOfWav()
+{
+    QFETCH(int, format);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    if (!m_recorder)
+        QSKIP(qPrintable(m_noServer));
+    const QString name =
+        QStringLiteral("kind-%1-%2-%3.wav").arg(format, 0, 16).arg(rate).arg(channels);
+    QVERIFY(writeTone(hostFile(name), format, rate, channels, Answer));
+    QVERIFY(waitForSilence());
+
+    const qint64 from = m_recorder->mark();
+    qint64 ms = 0;
+    QVERIFY(play(windowsPath(name), &ms));
+    QVERIFY2(ms < FastMs, qPrintable(QStringLiteral("the call took %1 ms").arg(ms)));
+    const QString wrong = wrongWithTone(record(from, 1.5), Answer);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TestSound::badFilesGiveSilenceAndDoNoHarm_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("started");
+    const auto file = [this](const char *name) { return hostFile(QLatin1String(name)); };
+    const QByteArray wav = toneWavBytes(44100, Answer);
+    const qsizetype data = wav.indexOf("data");
+    QVERIFY(data > 0);
+    const qsizetype header = data + 8;
+    const auto withSizes = [](QByteArray bytes, qsizetype data, quint32 dataSize) {
+        qToLittleEndian<quint32>(quint32(data) + dataSize, bytes.data() + 4);
+        qToLittleEndian<quint32>(dataSize, bytes.data() + data + 4);
+        return bytes;
+    };
+
+    QTest::newRow("missing") << "missing.wav" << false;
+
+    QVERIFY(writeBytes(file("text.wav"), "Not a sound, only some words.\n"));
+    QTest::newRow("text") << "text.wav" << false;
+
+    QVERIFY(writeTone(file("aiff.wav"), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 1, Answer));
+    QTest::newRow("AIFF named .wav") << "aiff.wav" << false;
+
+    QVERIFY(writeBytes(file("empty.wav"), {}));
+    QTest::newRow("empty") << "empty.wav" << false;
+
+    QVERIFY(writeBytes(file("cut-in-header.wav"), wav.left(30)));
+    QTest::newRow("cut in the header") << "cut-in-header.wav" << false;
+
+    QVERIFY(writeBytes(file("header-only.wav"), wav.left(header)));
+    QTest::newRow("header and no samples") << "header-only.wav" << false;
+
+    QByteArray unknownCodec = wav;
+    qToLittleEndian<quint16>(0x7777, unknownCodec.data() + 20);
+    QVERIFY(writeBytes(file("unknown-codec.wav"), unknownCodec));
+    QTest::newRow("unknown codec") << "unknown-codec.wav" << false;
+
+    // The sizes claim gigabytes, the file holds half a second: that half second plays.
+    QVERIFY(writeBytes(file("claims-gigabytes.wav"), withSizes(wav, data, 0xfffff000u)));
+    QTest::newRow("header claims gigabytes") << "claims-gigabytes.wav" << true;
+
+    // A gigabyte of silence, sparse on disk: it plays, and must be streamed, not decoded first.
+    const quint32 gigabyte = 1u << 30;
+    QFile huge(file("huge.wav"));
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    QVERIFY(huge.write(withSizes(wav.left(header), data, gigabyte)) == header);
+    QVERIFY(huge.resize(header + gigabyte));
+    huge.close();
+    QTest::newRow("a gigabyte of samples") << "huge.wav" << true;
+
+    QVERIFY(QDir().mkdir(file("directory.wav")));
+    QTest::newRow("directory") << "directory.wav" << false;
+
+    QVERIFY(mkfifo(QFile::encodeName(file("fifo.wav")).constData(), 0600) == 0);
+    QTest::newRow("FIFO") << "fifo.wav" << false;
+
+    QVERIFY(writeBytes(file("unreadable.wav"), wav));
+    QVERIFY(QFile::setPermissions(file("unreadable.wav"), {}));
+    QTest::newRow("unreadable") << "unreadable.wav" << false;
+}
+
+void TestSound::badFilesGiveSilenceAndDoNoHarm()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, started);
+    if (!m_recorder)
+        QSKIP(qPrintable(m_noServer));
+    QVERIFY(waitForSilence());
+
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (geteuid() == 0 && QFile::exists(hostFile(name)) &&
+        !(QFile::permissions(hostFile(name)) & readable)) {
+        // Root reads a file whatever its mode, so an unprivileged child of the test calls.
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFile::Permissions(0x7755)));
+        const ChildRun run = runChild({QStringLiteral("play-once"), windowsPath(name)},
+                                      QProcessEnvironment::systemEnvironment(), true);
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFile::Permissions(0x7700)));
+        QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.err));
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^started=0 ms=(\\d+)$"),
+                               QRegularExpression::MultilineOption)
+                .match(run.out);
+        QVERIFY2(match.hasMatch(), qPrintable(run.out + run.err));
+        QVERIFY2(match.captured(1).toInt() < FastMs, qPrintable(run.out));
+    } else {
+        QVERIFY(play(m_low));
+        QTest::qWait(400);
+        const qint64 call = m_recorder->mark();
+        qint64 ms = 0;
+        QCOMPARE(play(windowsPath(name), &ms), started);
+        QVERIFY2(ms < FastMs, qPrintable(QStringLiteral("the call took %1 ms").arg(ms)));
+        // The low tone played up to the call, and stops with it even when nothing replaces it.
+        const QVector<float> before = m_recorder->samples(call - Window, Window);
+        QVERIFY(toneAmplitude(before, 0, Window, Low.frequency, Rate) > 0.6 * Low.amplitude);
+        const QVector<float> after = record(call, 1.0);
+        QString wrong = wrongWithCutOff(after, Low, 150);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        if (!started) {
+            wrong = wrongWithSilence(after, 150);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        }
+    }
+
+    const qint64 from = m_recorder->mark();
+    QVERIFY(play(m_answer));
+    const QString wrong = wrongWithTone(record(from, 1.5), Answer);
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("the good file after it: ") + wrong));
+}
+
+void TestSound::newSoundCutsOffThePlayingOne()
+{
+    if (!m_recorder)
+        QSKIP(qPrintable(m_noServer));
+    QVERIFY(waitForSilence());
+    const qint64 from = m_recorder->mark();
+    QVERIFY(play(m_low));
+    QTest::qWait(700);
+    const qint64 call = m_recorder->mark();
+    QVERIFY(play(m_high));
+    const QVector<float> recording = record(from, 2.0);
+
+    // Find where the high tone starts: the low one must have played up to it, and not after.
+    int onset = -1;
+    for (int first = 0; first + Window <= recording.size() && onset < 0; first += Window) {
+        if (toneAmplitude(recording, first, Window, High.frequency, Rate) > 0.6 * High.amplitude)
+            onset = first;
+    }
+    QVERIFY2(onset >= 0, "the second sound never plays");
+    QVERIFY2(onset - (call - from) < samplesFor(0.2),
+             qPrintable(QStringLiteral("the second sound starts %1 ms after the call")
+                            .arg((onset - (call - from)) * 1000 / Rate)));
+    QVERIFY(toneAmplitude(recording, onset - 2 * Window, Window, Low.frequency, Rate) >
+            0.6 * Low.amplitude);
+    const QVector<float> afterOnset = recording.mid(onset + Window);
+    const QString wrong = wrongWithCutOff(afterOnset, Low, 0);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TestSound::burstPlaysOnlyTheLast()
+{
+    if (!m_recorder)
+        QSKIP(qPrintable(m_noServer));
+    QVERIFY(waitForSilence());
+    const qint64 from = m_recorder->mark();
+    QElapsedTimer burst;
+    burst.start();
+    for (int i = 0; i < 50; ++i)
+        QVERIFY(play(i % 2 ? m_low : m_high));
+    QVERIFY(play(m_last));
+    QVERIFY2(burst.elapsed() < 50 * FastMs, qPrintable(QString::number(burst.elapsed())));
+
+    const QVector<float> recording = record(from, 1.5);
+    QString wrong = wrongWithTone(recording, Last);
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("the last sound: ") + wrong));
+    for (const Tone &earlier : {Low, High}) {
+        wrong = wrongWithCutOff(recording, earlier, 100);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+}
+
+void TestSound::manyPlaysLeaveNothingBehind()
+{
+    if (!m_recorder)
+        QSKIP(qPrintable(m_noServer));
+    const QString blip = toneFile(QStringLiteral("blip.wav"), Tone{440.0, 0.02, 0.5});
+    QVERIFY(!blip.isEmpty());
+    const auto playMany = [&blip](int count) {
+        for (int i = 0; i < count; ++i) {
+            if (!play(blip))
+                return false;
+            QTest::qWait(3);
+        }
+        return true;
+    };
+    // A played sound's stream and file are let go a little after it ends.
+    const int settleMs = 2500;
+    QVERIFY(playMany(200));
+    QTest::qWait(settleMs);
+    const int files = openFiles();
+    const qint64 resident = residentBytes();
+    const int streams = sinkInputsOf(QCoreApplication::applicationPid());
+
+    QVERIFY(playMany(2000));
+    QTest::qWait(settleMs);
+    QCOMPARE(openFiles(), files);
+    QCOMPARE(sinkInputsOf(QCoreApplication::applicationPid()), streams);
+    const qint64 growth = residentBytes() - resident;
+    QVERIFY2(growth < 4 * 1024 * 1024,
+             qPrintable(QStringLiteral("grew by %1 KiB over 2000 plays").arg(growth / 1024)));
+}
+
+void TestSound::startUpPaysNothing()
+{
+    if (!m_recorder)
+        QSKIP(qPrintable(m_noServer));
+    const ChildRun run =
+        runChild({QStringLiteral("start-up"), windowsPath(QStringLiteral("missing.wav")), m_answer},
+                 QProcessEnvironment::systemEnvironment());
+    QVERIFY2(run.finished && run.exitCode == 0,
+             qPrintable(QStringLiteral("exit code %1 after %2 ms: %3%4")
+                            .arg(run.exitCode)
+                            .arg(run.ms)
+                            .arg(run.out, run.err)));
+    const auto field = [&run](const QString &line, const QString &name) {
+        const QRegularExpression pattern(QStringLiteral("^%1 .*\\b%2=(\\d+)").arg(line, name),
+                                         QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch match = pattern.match(run.out);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    const int threadsBefore = field("before", "threads");
+    QVERIFY2(threadsBefore > 0, qPrintable(run.out));
+    // Nothing of the sound system exists before a sound plays, nor for a first file that is
+    // silence; the first sound brings it up.
+    QCOMPARE(field("before", "clients"), 0);
+    QCOMPARE(field("before", "pulse-thread"), 0);
+    QVERIFY2(run.out.contains(QLatin1String("missing=0\n")), qPrintable(run.out));
+    QCOMPARE(field("silence", "clients"), 0);
+    QCOMPARE(field("silence", "pulse-thread"), 0);
+    QCOMPARE(field("silence", "threads"), threadsBefore);
+    QVERIFY2(run.out.contains(QLatin1String("wav=1\n")), qPrintable(run.out));
+    QVERIFY(field("sound", "clients") > 0);
+    QCOMPARE(field("sound", "pulse-thread"), 1);
+    QVERIFY(field("sound", "threads") > threadsBefore);
+}
+
+void TestSound::noSoundServerIsSilence()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_SERVER"),
+                       QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("no-server")));
+    const ChildRun run = runChild(
+        {QStringLiteral("no-server"), windowsPath(QStringLiteral("missing.wav")), m_answer},
+        environment);
+    QVERIFY2(run.finished, "the program hangs");
+    QVERIFY2(run.exitCode == 0,
+             qPrintable(QStringLiteral("exit code %1: %2").arg(run.exitCode).arg(run.err)));
+    QVERIFY2(run.out.isEmpty(), qPrintable(run.out));
+    // Qt says once that it found no server; nothing else may be printed.
+    for (const QString &line : run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        QVERIFY2(line.startsWith(QLatin1String("PulseAudioService: ")), qPrintable(line));
+}
+
+void TestSound::quitsCleanlyWhilePlaying()
+{
+    if (!m_recorder)
+        QSKIP(qPrintable(m_noServer));
+    const ChildRun run = runChild({QStringLiteral("quit-while-playing"), m_low},
+                                  QProcessEnvironment::systemEnvironment());
+    QVERIFY2(run.finished, "the program hangs at its end");
+    QVERIFY2(run.exitCode == 0,
+             qPrintable(QStringLiteral("exit code %1: %2").arg(run.exitCode).arg(run.err)));
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    // The three-second sound does not hold up the end.
+    QVERIFY2(run.ms < 2000, qPrintable(QStringLiteral("took %1 ms").arg(run.ms)));
+}
+
+void TestSound::comesBackAfterTheServerRestarts()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+        QSKIP("No pulseaudio to run a sound server of the test's own");
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    PrivateServer server(directory.path());
+    QVERIFY2(
+        server.start(),
+        qPrintable(QStringLiteral("the test's own sound server does not start: ") + server.log()));
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_SERVER"), server.address());
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child"), QStringLiteral("play-every"), m_answer,
+                 QStringLiteral("250"), QStringLiteral("32")});
+    QVERIFY(child.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(server.sinkInputsOf(child.processId()) > 0, 5000);
+
+    // Back within the three seconds in which Qt 6.4 tries to reconnect once.
+    server.stop();
+    QTest::qWait(500);
+    QVERIFY2(server.start(),
+             qPrintable(QStringLiteral("the test's own sound server does not start again: ") +
+                        server.log()));
+    QTRY_VERIFY_WITH_TIMEOUT(server.sinkInputsOf(child.processId()) > 0, 8000);
+
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+}
+
+void TestSound::cleanupTestCase()
+{
+    // Qt 6.4 drops its sound server connection at exit without holding the server's lock, and
+    // crashes if a notice from the server arrives just then: the recorder going away sends some,
+    // so they are let in well before the end.
+    delete std::exchange(m_recorder, nullptr);
+    QTest::qWait(300);
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.value(1) == QLatin1String("--child"))
+        return childMain(args.mid(2));
+    TestSound test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_sound.moc"

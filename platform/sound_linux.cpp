@@ -48,7 +48,10 @@ void shutDown()
 
 void shutDownAtExit()
 {
-    postRoutineAdded = false;
+    {
+        QMutexLocker locker(&systemMutex);
+        postRoutineAdded = false;
+    }
     shutDown();
 }
 

@@ -25,7 +25,7 @@ namespace {
 // What the sound server holds ahead of the player; also how late the release of a sink may come.
 constexpr qint64 BufferMicroseconds = 250'000;
 constexpr int ReleaseMarginMs = 1000;
-constexpr unsigned long ServerNoticeMs = 100;
+constexpr qint64 ServerNoticeMs = 100;
 
 bool isPlayableWav(const SF_INFO &info)
 {
@@ -160,13 +160,14 @@ void SoundPlayer::finish()
         this,
         [this] {
             m_finished = true;
-            const bool streaming = m_sink != nullptr;
             stop();
             // Qt 6.4 tears its sound server connection down at exit without the server's lock,
-            // so a notice the server sends about the stream just closed can crash the process
+            // so a notice the server sends about a stream just closed can crash the process
             // then. Letting those notices arrive first closes that window.
-            if (streaming)
-                QThread::msleep(ServerNoticeMs);
+            const qint64 noticesDue =
+                m_lastClose.isValid() ? ServerNoticeMs - m_lastClose.elapsed() : 0;
+            if (noticesDue > 0)
+                QThread::msleep(static_cast<unsigned long>(noticesDue));
             {
                 QMutexLocker locker(&m_mutex);
                 m_pending.reset();
@@ -226,6 +227,8 @@ void SoundPlayer::stop()
     // off at once, and it must not read from the file any more.
     delete sink;
     delete stream;
+    if (sink)
+        m_lastClose.start();
 }
 
 void SoundPlayer::onStateChanged(unsigned generation, QAudio::State state)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAudio>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
 
@@ -70,6 +71,7 @@ private:
     unsigned m_generation = 0;
     QAudioSink *m_sink = nullptr;
     WavStream *m_stream = nullptr;
+    QElapsedTimer m_lastClose;
 };
 
 } // namespace platform

@@ -186,7 +186,7 @@ int childStartUp(const QString &missing, const QString &wav)
         QTest::qWait(50);
     report("sound");
     fflush(stdout);
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     return QCoreApplication::exec();
 }
 
@@ -201,7 +201,7 @@ int childNoServer(const QString &missing, const QString &wav)
         ok = play(path, &ms) == expected && ms < FastMs && ok;
         QTest::qWait(200);
     }
-    QTimer::singleShot(500, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(500, QCoreApplication::instance(), &QCoreApplication::quit);
     const int code = QCoreApplication::exec();
     return ok ? code : 3;
 }
@@ -210,7 +210,7 @@ int childQuitWhilePlaying(const QString &wav)
 {
     if (!play(wav))
         return 3;
-    QTimer::singleShot(300, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(300, QCoreApplication::instance(), &QCoreApplication::quit);
     return QCoreApplication::exec();
 }
 
@@ -220,7 +220,7 @@ int childPlayOnce(const QString &path)
     const bool started = play(path, &ms);
     printf("started=%d ms=%lld\n", int(started), ms);
     fflush(stdout);
-    QTimer::singleShot(100, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(100, QCoreApplication::instance(), &QCoreApplication::quit);
     return QCoreApplication::exec();
 }
 
@@ -231,7 +231,7 @@ int childPlayEvery(const QString &wav, int periodMs, int count)
         play(wav);
         QTest::qWait(periodMs);
     }
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     return QCoreApplication::exec();
 }
 

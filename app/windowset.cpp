@@ -22,6 +22,17 @@ WindowSet::~WindowSet()
     delete m_form5;
 }
 
+namespace {
+
+// A closed window lingers until its deferred delete runs, and events that came in with the
+// close may still ask for it; Qt takes WA_DeleteOnClose off a window once it has closed.
+template <class Window> Window *ifOpen(Window *window)
+{
+    return window && window->testAttribute(Qt::WA_DeleteOnClose) ? window : nullptr;
+}
+
+} // namespace
+
 template <> QPointer<Form1> &WindowSet::slot<Form1>()
 {
     return m_form1;
@@ -42,7 +53,7 @@ template <> QPointer<Form5> &WindowSet::slot<Form5>()
 template <class Window> Window *WindowSet::show()
 {
     QPointer<Window> &window = slot<Window>();
-    if (!window) {
+    if (!ifOpen(window.data())) {
         window = new Window;
         opened(window.data());
     }
@@ -54,13 +65,13 @@ template <class Window> Window *WindowSet::show()
 
 template <class Window> void WindowSet::hide()
 {
-    if (Window *window = slot<Window>())
+    if (Window *window = find<Window>())
         window->hide();
 }
 
 template <class Window> Window *WindowSet::find() const
 {
-    return const_cast<WindowSet *>(this)->slot<Window>();
+    return ifOpen(const_cast<WindowSet *>(this)->slot<Window>().data());
 }
 
 void WindowSet::opened(Form1 *form)

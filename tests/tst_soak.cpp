@@ -1,0 +1,195 @@
+#include <QAction>
+#include <QApplication>
+#include <QAudioDevice>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMediaDevices>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include <sndfile.h>
+#include <unistd.h>
+
+#include "app/windowset.h"
+#include "forms/form2.h"
+#include "forms/form5.h"
+#include "forms/label.h"
+
+namespace {
+
+constexpr int Asks = 10'000;
+constexpr int WarmUpAsks = 500;
+constexpr qint64 AllowedGrowthKiB = 2048;
+// Every so often the sound is let play to its end and the player lets go of its stream.
+constexpr int QuietEvery = 500;
+constexpr int QuietMs = 2000;
+
+// A field of /proc/self/status, such as VmRSS (in KiB) or Threads.
+qint64 status(const QByteArray &field)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+qsizetype openFiles()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+}
+
+bool writeTone(const QString &path, double hertz, double seconds)
+{
+    SF_INFO info = {};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    std::vector<short> samples(std::size_t(seconds * info.samplerate));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] =
+            short(8000 * std::sin(2 * std::numbers::pi * hertz * double(i) / info.samplerate));
+    const bool written = sf_write_short(file, samples.data(), sf_count_t(samples.size())) ==
+                         sf_count_t(samples.size());
+    return sf_close(file) == 0 && written;
+}
+
+// The number of the newest playback stream of ours that the sound server holds, or -1. The
+// server numbers streams as they are opened, so two readings tell how many were opened between.
+qint64 ourNewestStream()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+        return -1;
+    const QByteArray ours = "application.process.id = \"" + QByteArray::number(::getpid()) + '"';
+    qint64 newest = -1;
+    for (const QByteArray &stream : pactl.readAllStandardOutput().split('#')) {
+        if (stream.contains(ours))
+            newest = qMax(newest, stream.left(stream.indexOf('\n')).trimmed().toLongLong());
+    }
+    return newest;
+}
+
+struct Sample
+{
+    qint64 rssKiB;
+    qint64 threads;
+    qsizetype files;
+};
+
+Sample sample()
+{
+    return {status("VmRSS"), status("Threads"), openFiles()};
+}
+
+} // namespace
+
+class TestSoak : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void asksWithSoundKeepMemoryFlat();
+
+private:
+    QTemporaryDir m_prefix;
+};
+
+void TestSoak::initTestCase()
+{
+    if (QMediaDevices::audioOutputs().isEmpty())
+        QSKIP("no sound server is reachable (run under scripts/with-desktop)");
+    QVERIFY(m_prefix.isValid());
+    const QString windows = m_prefix.filePath(QStringLiteral("drive_c/windows"));
+    QVERIFY(QDir().mkpath(windows));
+    // Short tones of their own pitch and length, so some end and some are cut off.
+    for (int row = 1; row <= 8; ++row) {
+        QVERIFY(
+            writeTone(QStringLiteral("%1/%2.wav").arg(windows).arg(row), 220.0 * row, 0.05 * row));
+    }
+    qputenv("WINEPREFIX", QFile::encodeName(m_prefix.path()));
+}
+
+void TestSoak::asksWithSoundKeepMemoryFlat()
+{
+    WindowSet windows;
+    Form2 *ball = windows.show<Form2>();
+    QVERIFY(QTest::qWaitForWindowExposed(ball));
+    QVERIFY(ball->Sound->isChecked());
+    const QPoint onBall(ball->ball->width() / 2, 40);
+    QCOMPARE(ball->childAt(ball->ball->mapTo(ball, onBall)), ball->ball);
+
+    QElapsedTimer clock;
+    clock.start();
+    Sample warm = {};
+    int heard = 0;
+    qint64 firstStream = -1;
+    qint64 lastStream = -1;
+    for (int ask = 1; ask <= Asks; ++ask) {
+        QTest::mouseClick(ball->ball, Qt::LeftButton, {}, onBall);
+        if (ask % 10 == 0)
+            QTest::qWait(15);
+        else
+            QCoreApplication::processEvents();
+
+        if (ask % QuietEvery == 0) {
+            qint64 stream = -1;
+            if (QTest::qWaitFor([&] { return (stream = ourNewestStream()) > lastStream; }, 5000)) {
+                ++heard;
+                lastStream = stream;
+                if (firstStream < 0)
+                    firstStream = stream;
+            }
+            QTest::qWait(QuietMs);
+            const Sample now = sample();
+            qInfo("ask %5d: VmRSS %lld KiB, %lld threads, %lld files, stream #%lld, %lld ms", ask,
+                  now.rssKiB, now.threads, qlonglong(now.files), lastStream, clock.elapsed());
+            if (ask == WarmUpAsks)
+                warm = now;
+        }
+    }
+    const Sample end = sample();
+    QVERIFY(windows.find<Form5>() && !windows.find<Form5>()->Label1->text().isEmpty());
+
+    // Asks that never reached the sound server would make the soak prove nothing; at least
+    // those given time to start a sound must have opened a stream of their own.
+    QVERIFY2(
+        heard == Asks / QuietEvery,
+        qPrintable(
+            QStringLiteral("a sound played at %1 of %2 checks").arg(heard).arg(Asks / QuietEvery)));
+    QVERIFY2(lastStream - firstStream >= (Asks - WarmUpAsks) / 10,
+             qPrintable(QStringLiteral("only %1 streams opened").arg(lastStream - firstStream)));
+    QVERIFY2(
+        end.rssKiB - warm.rssKiB < AllowedGrowthKiB,
+        qPrintable(
+            QStringLiteral("VmRSS grew from %1 KiB to %2 KiB").arg(warm.rssKiB).arg(end.rssKiB)));
+    // One sound file may be open at either moment.
+    QVERIFY2(end.files <= warm.files + 1,
+             qPrintable(
+                 QStringLiteral("%1 files open, %2 after warm-up").arg(end.files).arg(warm.files)));
+    QVERIFY2(
+        end.threads <= warm.threads,
+        qPrintable(
+            QStringLiteral("%1 threads, %2 after warm-up").arg(end.threads).arg(warm.threads)));
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TestSoak test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_soak.moc"

@@ -90,7 +90,7 @@ BENCHMARK(hostPath)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void reseedAndDraw(benchmark::State &state)
 {
-    fortune::MersenneGenerator generator;
+    fortune::SplitMixGenerator generator;
     for (auto _ : state) {
         generator.reseed(fortune::secondsSinceMidnight());
         benchmark::DoNotOptimize(fortune::drawFromUnit(generator.next()));

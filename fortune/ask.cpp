@@ -10,7 +10,7 @@
 namespace fortune {
 
 Ask::Ask()
-    : Ask(secondsSinceMidnight, std::make_unique<MersenneGenerator>(),
+    : Ask(secondsSinceMidnight, std::make_unique<SplitMixGenerator>(),
           [](const QString &path) { PlayWave(path); })
 {
 }

@@ -6,17 +6,19 @@
 
 namespace fortune {
 
-void MersenneGenerator::reseed(double seed)
+void SplitMixGenerator::reseed(double seed)
 {
-    const auto bits = std::bit_cast<std::uint64_t>(seed);
-    std::seed_seq sequence{static_cast<std::uint32_t>(bits),
-                           static_cast<std::uint32_t>(bits >> 32)};
-    m_engine.seed(sequence);
+    m_state = std::bit_cast<std::uint64_t>(seed);
 }
 
-float MersenneGenerator::next()
+float SplitMixGenerator::next()
 {
-    return unitFromBits(static_cast<std::uint32_t>(m_engine()));
+    m_state += 0x9e3779b97f4a7c15;
+    std::uint64_t z = m_state;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+    z ^= z >> 31;
+    return unitFromBits(static_cast<std::uint32_t>(z >> 32));
 }
 
 float unitFromBits(std::uint32_t bits)

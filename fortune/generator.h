@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
 
 namespace fortune {
 
@@ -14,14 +13,16 @@ public:
     virtual float next() = 0;
 };
 
-class MersenneGenerator final : public Generator
+// SplitMix64: the ask reseeds on every click, so seeding must be cheap, and its output mixes
+// even seeds that differ only in their last bits, as clicks a millisecond apart do.
+class SplitMixGenerator final : public Generator
 {
 public:
     void reseed(double seed) override;
     float next() override;
 
 private:
-    std::mt19937 m_engine;
+    std::uint64_t m_state = 0;
 };
 
 // Maps 32 random bits to a float in [0, 1). Only the top 24 bits are used, so every result is

@@ -75,6 +75,7 @@ private slots:
     void answerWindowHidesOnClickAndKeepsItsAnswer_data();
     void answerWindowHidesOnClickAndKeepsItsAnswer();
     void closedAnswerWindowComesBackFresh();
+    void askInTheBatchThatClosesTheAnswerWindow();
     void soundItemSwitchesTheSound();
     void helpMenuShowsOneHelpWindow();
     void menuStaysInTheWindow();
@@ -194,6 +195,21 @@ void TestFlow::closedAnswerWindowComesBackFresh()
     QVERIFY(isVisible(second));
     QCOMPARE(second->Label1->text(), QStringLiteral("It is decidedly so"));
     QVERIFY(textWhenShown == "unset" || textWhenShown.isEmpty());
+}
+
+void TestFlow::askInTheBatchThatClosesTheAnswerWindow()
+{
+    // The window system can deliver a close and the next click before the closed window's
+    // deferred delete runs.
+    Flow flow;
+    Form2 *ball = flow.windows.show<Form2>();
+    clickBall(ball);
+    flow.windows.find<Form5>()->close();
+    QVERIFY(!flow.windows.find<Form5>());
+    clickBall(ball);
+    settle();
+    QVERIFY(isVisible(flow.windows.find<Form5>()));
+    QCOMPARE(flow.windows.find<Form5>()->Label1->text(), QStringLiteral("YES"));
 }
 
 void TestFlow::soundItemSwitchesTheSound()

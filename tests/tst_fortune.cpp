@@ -175,7 +175,7 @@ void TestFortune::answerWindowIsShownBeforeTheTextChanges()
 void TestFortune::realGeneratorIsRoughlyUniform()
 {
     // Reseeded from consecutive milliseconds, as quick asks would be.
-    MersenneGenerator generator;
+    SplitMixGenerator generator;
     constexpr int asks = 80000;
     std::array<int, 8> counts{};
     for (int i = 0; i < asks; ++i) {

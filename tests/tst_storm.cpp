@@ -140,7 +140,7 @@ class Storm : public QObject
 public:
     explicit Storm(quint64 seed)
         : m_rng(seed), m_windows(fortune::Ask([this] { return m_timeOfDay(m_rng); },
-                                              std::make_unique<fortune::MersenneGenerator>(),
+                                              std::make_unique<fortune::SplitMixGenerator>(),
                                               [this](const QString &path) {
                                                   ++m_plays;
                                                   m_lastPlayed = path;

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -116,25 +115,31 @@ qint64 samplesFor(double seconds)
     return qint64(seconds * Rate);
 }
 
-// The pulse clients of this process: what the sound system holds open on the server.
-int pulseClientsOf(qint64 pid)
+// How many of the things a sound server lists ("clients", "sink-inputs") process pid owns;
+// -1 if the server does not answer. The server is the environment's unless one is named.
+int ownedBy(qint64 pid, const QString &things, const QString &server = {})
 {
+    QStringList args{QStringLiteral("list"), things};
+    if (!server.isEmpty())
+        args.prepend(QStringLiteral("--server=") + server);
     QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("clients")});
-    if (!pactl.waitForFinished(5000))
+    pactl.start(QStringLiteral("pactl"), args);
+    if (!pactl.waitForFinished(5000) || pactl.exitStatus() != QProcess::NormalExit ||
+        pactl.exitCode() != 0)
         return -1;
     const QString mine = QStringLiteral("application.process.id = \"%1\"").arg(pid);
     return int(QString::fromLocal8Bit(pactl.readAllStandardOutput()).count(mine));
 }
 
+// The connections of a process to the sound server: what its sound system holds open there.
+int pulseClientsOf(qint64 pid)
+{
+    return ownedBy(pid, QStringLiteral("clients"));
+}
+
 int sinkInputsOf(qint64 pid)
 {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
-    if (!pactl.waitForFinished(5000))
-        return -1;
-    const QString mine = QStringLiteral("application.process.id = \"%1\"").arg(pid);
-    return int(QString::fromLocal8Bit(pactl.readAllStandardOutput()).count(mine));
+    return ownedBy(pid, QStringLiteral("sink-inputs"));
 }
 
 QStringList threadNames()
@@ -296,7 +301,7 @@ public:
             return false;
         QDeadlineTimer deadline(10000);
         while (!deadline.hasExpired() && m_server.state() == QProcess::Running) {
-            if (pactl({QStringLiteral("info")}).contains("zarvolt_private"))
+            if (info().contains("Default Sink: zarvolt_private"))
                 return true;
             QTest::qWait(50);
         }
@@ -317,22 +322,18 @@ public:
         QFile log(m_directory + QStringLiteral("/server.log"));
         return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
     }
-    int sinkInputsOf(qint64 pid)
+    int sinkInputsOf(qint64 pid) const
     {
-        const QString mine = QStringLiteral("application.process.id = \"%1\"").arg(pid);
-        return int(
-            QString::fromLocal8Bit(pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}))
-                .count(mine));
+        return ownedBy(pid, QStringLiteral("sink-inputs"), address());
     }
 
 private:
-    QByteArray pactl(const QStringList &args)
+    QByteArray info() const
     {
         QProcess pactl;
         pactl.start(QStringLiteral("pactl"),
-                    QStringList{QStringLiteral("--server=") + address()} + args);
-        return pactl.waitForFinished(5000) && pactl.exitCode() == 0 ? pactl.readAllStandardOutput()
-                                                                    : QByteArray();
+                    {QStringLiteral("--server=") + address(), QStringLiteral("info")});
+        return pactl.waitForFinished(5000) ? pactl.readAllStandardOutput() : QByteArray();
     }
 
     QString m_directory;
@@ -505,7 +506,13 @@ void TestSound::badFilesGiveSilenceAndDoNoHarm_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("started");
-    const auto file = [this](const char *name) { return hostFile(QLatin1String(name)); };
+    // Made afresh, as the table is made again for each run of the test's rows.
+    const auto file = [this](const char *name) {
+        const QString path = hostFile(QLatin1String(name));
+        QFile::remove(path);
+        QDir().rmdir(path);
+        return path;
+    };
     const QByteArray wav = toneWavBytes(44100, Answer);
     const qsizetype data = wav.indexOf("data");
     QVERIFY(data > 0);
@@ -557,8 +564,9 @@ void TestSound::badFilesGiveSilenceAndDoNoHarm_data()
     QVERIFY(mkfifo(QFile::encodeName(file("fifo.wav")).constData(), 0600) == 0);
     QTest::newRow("FIFO") << "fifo.wav" << false;
 
-    QVERIFY(writeBytes(file("unreadable.wav"), wav));
-    QVERIFY(QFile::setPermissions(file("unreadable.wav"), {}));
+    const QString unreadable = file("unreadable.wav");
+    QVERIFY(writeBytes(unreadable, wav));
+    QVERIFY(QFile::setPermissions(unreadable, {}));
     QTest::newRow("unreadable") << "unreadable.wav" << false;
 }
 

@@ -685,17 +685,20 @@ void TestSound::manyPlaysLeaveNothingBehind()
     };
     // A played sound's stream and file are let go a little after it ends.
     const int settleMs = 2500;
-    QVERIFY(playMany(200));
+    QVERIFY(playMany(1000));
     QTest::qWait(settleMs);
     const int files = openFiles();
     const qint64 resident = residentBytes();
+    const qint64 recorded = m_recorder->mark();
     const int streams = sinkInputsOf(QCoreApplication::applicationPid());
 
     QVERIFY(playMany(2000));
     QTest::qWait(settleMs);
     QCOMPARE(openFiles(), files);
     QCOMPARE(sinkInputsOf(QCoreApplication::applicationPid()), streams);
-    const qint64 growth = residentBytes() - resident;
+    // What the recorder took in meanwhile is the test's own, not the player's.
+    const qint64 recording = (m_recorder->mark() - recorded) * qint64(sizeof(qint16));
+    const qint64 growth = residentBytes() - resident - recording;
     QVERIFY2(growth < 4 * 1024 * 1024,
              qPrintable(QStringLiteral("grew by %1 KiB over 2000 plays").arg(growth / 1024)));
 }

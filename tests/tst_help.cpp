@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/windowset.h"
 #include "forms/form3.h"
 #include "forms/label.h"
 #include "help/helpactions.h"
@@ -59,6 +61,25 @@ done
     QByteArray oldPath;
 };
 
+// Children of this process that have ended but were never reaped.
+int zombieChildren()
+{
+    int zombies = 0;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (processes.hasNext()) {
+        QFile stat(processes.next() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, so read from its last ')'.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self)
+            ++zombies;
+    }
+    return zombies;
+}
+
 } // namespace
 
 class TestHelp : public QObject
@@ -68,6 +89,8 @@ private slots:
     void buttonsReplaceTheText_data();
     void buttonsReplaceTheText();
     void aboutStartsTheEditorWithoutWaiting();
+    void faultyEditorsLeaveTheHelpWindowAlone_data();
+    void faultyEditorsLeaveTheHelpWindowAlone();
 };
 
 void TestHelp::buttonsReplaceTheText_data()
@@ -105,6 +128,74 @@ void TestHelp::aboutStartsTheEditorWithoutWaiting()
     help::openAboutText();
     QVERIFY2(timer.elapsed() < 2000, "the editor was waited for");
     QTRY_COMPARE(editor.calls(), (QStringList{aboutFile, aboutFile}));
+}
+
+void TestHelp::faultyEditorsLeaveTheHelpWindowAlone_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<bool>("starts");
+    const QByteArray log = "printf '%s\\n' \"$*\" >> \"$(/usr/bin/dirname \"$0\")/calls.log\"\n";
+    // It hangs for as long as its folder exists, so that none outlives the test.
+    QTest::newRow("hangs")
+        << "#!/bin/sh\n" + log +
+               "while [ -d \"$(/usr/bin/dirname \"$0\")\" ]; do /bin/sleep 0.2; done\n"
+        << true << true;
+    QTest::newRow("fails at once, loudly")
+        << "#!/bin/sh\n" + log + "echo 'cannot open' >&2\necho junk\nexit 3\n"
+        << true << true;
+    QTest::newRow("not executable") << "#!/bin/sh\n" + log << false << false;
+    QTest::newRow("none at all") << QByteArray() << false << false;
+}
+
+void TestHelp::faultyEditorsLeaveTheHelpWindowAlone()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, executable);
+    QFETCH(bool, starts);
+    QTemporaryDir dir;
+    if (!script.isEmpty()) {
+        QFile file(dir.filePath(QStringLiteral("notepad")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(script);
+        file.close();
+        file.setPermissions(executable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                       : QFile::ReadOwner | QFile::WriteOwner);
+    }
+    // Only the stand-in's folder: no other editor, and no opener to fall back on.
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit());
+    qputenv("WINEPREFIX", dir.filePath(QStringLiteral("prefix")).toLocal8Bit());
+
+    WindowSet windows;
+    Form3 *help = windows.show<Form3>();
+    help->Command2->click();
+    QElapsedTimer timer;
+    timer.start();
+    for (int press = 0; press < 50; ++press) {
+        help->Command4->click();
+        QCoreApplication::processEvents();
+    }
+    const qint64 took = timer.elapsed();
+    QCOMPARE(help->Label1->text(), instructions);
+    QVERIFY(help->isVisible());
+    QCOMPARE(windows.find<Form3>(), help);
+    help->Command1->click();
+    QVERIFY(help->Label1->text().startsWith(QStringLiteral("Send mail to ")));
+
+    const QString calls = dir.filePath(QStringLiteral("calls.log"));
+    const auto callCount = [&calls] {
+        QFile log(calls);
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : 0;
+    };
+    if (starts)
+        QTRY_COMPARE(callCount(), 50);
+    else
+        QVERIFY(!QFile::exists(calls));
+    QTRY_COMPARE(zombieChildren(), 0);
+    qputenv("PATH", oldPath);
+    qunsetenv("WINEPREFIX");
+    QVERIFY2(took < 2500, qPrintable(QStringLiteral("fifty presses took %1 ms").arg(took)));
 }
 
 QTEST_MAIN(TestHelp)

@@ -11,7 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include <atomic>
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sndfile.h>
@@ -26,6 +26,9 @@ namespace {
 constexpr qint64 BufferMicroseconds = 250'000;
 constexpr int ReleaseMarginMs = 1000;
 constexpr qint64 ServerNoticeMs = 100;
+// Topping up this often keeps the server's buffer nearly full, far from an underrun.
+constexpr int FeedIntervalMs = 10;
+constexpr qint64 FeedFrames = 4096;
 
 bool isPlayableWav(const SF_INFO &info)
 {
@@ -83,59 +86,11 @@ qint64 WavFile::readFrames(float *out, qint64 count)
     return read > 0 ? read : 0;
 }
 
-// Hands the sink decoded frames as it asks for them, so a long file is never decoded up front.
-class WavStream : public QIODevice
+SoundPlayer::SoundPlayer(QObject *parent) : QObject(parent), m_feedTimer(this)
 {
-public:
-    WavStream(std::unique_ptr<WavFile> file, QObject *parent)
-        : QIODevice(parent), m_file(std::move(file))
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-
-    QAudioFormat format() const
-    {
-        QAudioFormat format;
-        format.setSampleRate(m_file->sampleRate());
-        format.setChannelCount(m_file->channels());
-        format.setSampleFormat(QAudioFormat::Float);
-        return format;
-    }
-
-    bool isSequential() const override { return true; }
-    // The sink sizes its prebuffering from this, so that a sound shorter than the buffer starts.
-    qint64 size() const override { return m_file->frames() * frameBytes(); }
-    qint64 bytesAvailable() const override
-    {
-        const qint64 left = m_end ? 0 : (m_file->frames() - m_framesRead) * frameBytes();
-        return qMax<qint64>(left, 0) + QIODevice::bytesAvailable();
-    }
-    // Also asked from the sound server's thread when the stream runs dry.
-    bool atEnd() const override { return m_end; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 wanted = maxSize / frameBytes();
-        if (m_end || wanted <= 0)
-            return 0;
-        const qint64 got = m_file->readFrames(reinterpret_cast<float *>(data), wanted);
-        m_framesRead += got;
-        if (got < wanted || m_framesRead >= m_file->frames())
-            m_end = true;
-        return got * frameBytes();
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    qint64 frameBytes() const { return qint64(m_file->channels()) * qint64(sizeof(float)); }
-
-    std::unique_ptr<WavFile> m_file;
-    qint64 m_framesRead = 0;
-    std::atomic<bool> m_end = false;
-};
-
-SoundPlayer::SoundPlayer(QObject *parent) : QObject(parent) {}
+    m_feedTimer.setInterval(FeedIntervalMs);
+    connect(&m_feedTimer, &QTimer::timeout, this, &SoundPlayer::feed);
+}
 
 SoundPlayer::~SoundPlayer()
 {
@@ -205,28 +160,85 @@ void SoundPlayer::play(std::unique_ptr<WavFile> file)
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
         return;
-    m_stream = new WavStream(std::move(file), this);
-    const QAudioFormat format = m_stream->format();
+    QAudioFormat format;
+    format.setSampleRate(file->sampleRate());
+    format.setChannelCount(file->channels());
+    format.setSampleFormat(QAudioFormat::Float);
+    m_file = std::move(file);
+    m_fileEnded = false;
+    m_bytesWritten = 0;
     m_sink = new QAudioSink(device, format, this);
     m_sink->setBufferSize(format.bytesForDuration(BufferMicroseconds));
     connect(m_sink, &QAudioSink::stateChanged, this,
             [this, generation = m_generation](QAudio::State state) {
                 onStateChanged(generation, state);
             });
-    m_sink->start(m_stream);
-    if (m_sink->error() != QAudio::NoError)
+    // Pushed, not pulled: Qt 6.4 pulls only at its first 20 ms tick, which the user hears.
+    m_out = m_sink->start();
+    if (!m_out || m_sink->error() != QAudio::NoError) {
         stop();
+        return;
+    }
+    m_feedTimer.start();
+    feed();
+}
+
+void SoundPlayer::feed()
+{
+    if (!m_sink || !m_out)
+        return;
+    const int channels = m_file->channels();
+    const qint64 frameBytes = qint64(channels) * qint64(sizeof(float));
+    // The server holds a stream back until it has prebuffered, up to a buffer's worth, so a
+    // shorter sound is followed by silence up to that.
+    const qint64 padUpTo = m_sink->bufferSize();
+    // Negative when the stream has failed; the sink's state change then releases it.
+    qint64 room = m_sink->bytesFree() / frameBytes;
+    while (room > 0) {
+        const qint64 frames = qMin(room, FeedFrames);
+        m_samples.resize(size_t(frames * channels));
+        qint64 got = m_fileEnded ? 0 : m_file->readFrames(m_samples.data(), frames);
+        if (got < frames) {
+            m_fileEnded = true;
+            const qint64 missing = padUpTo - m_bytesWritten - got * frameBytes;
+            const qint64 padding =
+                qBound<qint64>(0, (missing + frameBytes - 1) / frameBytes, frames - got);
+            std::fill_n(m_samples.begin() + got * channels, padding * channels, 0.0f);
+            got += padding;
+        }
+        if (got == 0)
+            break;
+        const qint64 bytes = got * frameBytes;
+        const qint64 written =
+            m_out->write(reinterpret_cast<const char *>(m_samples.data()), bytes);
+        if (written > 0)
+            m_bytesWritten += written;
+        // A short write means the stream failed, and the sink may be gone with it.
+        if (written != bytes || !m_sink || !m_out)
+            return;
+        room -= got;
+    }
+    if (m_fileEnded && m_bytesWritten >= padUpTo) {
+        m_feedTimer.stop();
+        // All written, but the server may still play what it holds.
+        const qint64 heldUs = m_sink->format().durationForBytes(m_sink->bufferSize());
+        QTimer::singleShot(int(heldUs / 1000) + ReleaseMarginMs, this,
+                           [this, generation = m_generation] {
+                               if (generation == m_generation)
+                                   stop();
+                           });
+    }
 }
 
 void SoundPlayer::stop()
 {
     ++m_generation;
+    m_feedTimer.stop();
     QAudioSink *sink = std::exchange(m_sink, nullptr);
-    WavStream *stream = std::exchange(m_stream, nullptr);
-    // The sink goes first: deleting it disconnects the stream from the server, cutting the sound
-    // off at once, and it must not read from the file any more.
+    m_out = nullptr;
+    // Deleting the sink disconnects the stream from the server, cutting the sound off at once.
     delete sink;
-    delete stream;
+    m_file.reset();
     if (sink)
         m_lastClose.start();
 }
@@ -235,19 +247,13 @@ void SoundPlayer::onStateChanged(unsigned generation, QAudio::State state)
 {
     if (generation != m_generation || !m_sink)
         return;
-    const auto stopLater = [this, generation](int delayMs) {
-        QTimer::singleShot(delayMs, this, [this, generation] {
+    if (state == QAudio::StoppedState && m_sink->error() != QAudio::NoError) {
+        // The server failed or went away: drop the sink, the next sound opens a new one.
+        m_feedTimer.stop();
+        QTimer::singleShot(0, this, [this, generation] {
             if (generation == m_generation)
                 stop();
         });
-    };
-    if (state == QAudio::StoppedState && m_sink->error() != QAudio::NoError) {
-        // The server failed or went away: drop the sink, the next sound opens a new one.
-        stopLater(0);
-    } else if (state == QAudio::IdleState && m_sink->error() == QAudio::NoError) {
-        // The file is read to its end, but the server may still play what it holds.
-        const qint64 heldUs = m_sink->format().durationForBytes(m_sink->bufferSize());
-        stopLater(int(heldUs / 1000) + ReleaseMarginMs);
     }
 }
 

@@ -4,16 +4,18 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 #include <memory>
+#include <vector>
 
 class QAudioSink;
+class QIODevice;
 class QString;
 struct sf_private_tag;
 
 namespace platform {
-
-class WavStream;
 
 // A RIFF WAVE file opened for decoding, its samples read on demand.
 class WavFile
@@ -59,6 +61,7 @@ public:
 private:
     void serve();
     void play(std::unique_ptr<WavFile> file);
+    void feed();
     void stop();
     void onStateChanged(unsigned generation, QAudio::State state);
 
@@ -70,7 +73,13 @@ private:
     bool m_finished = false;
     unsigned m_generation = 0;
     QAudioSink *m_sink = nullptr;
-    WavStream *m_stream = nullptr;
+    // The sink owns it and may delete it when the server goes away.
+    QPointer<QIODevice> m_out;
+    std::unique_ptr<WavFile> m_file;
+    bool m_fileEnded = false;
+    qint64 m_bytesWritten = 0;
+    std::vector<float> m_samples;
+    QTimer m_feedTimer;
     QElapsedTimer m_lastClose;
 };
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -386,6 +387,8 @@ private slots:
     void initTestCase();
     void playsEveryKindOfWav_data();
     void playsEveryKindOfWav();
+    void shortSoundsPlayInFull_data();
+    void shortSoundsPlayInFull();
     void badFilesGiveSilenceAndDoNoHarm_data();
     void badFilesGiveSilenceAndDoNoHarm();
     void newSoundCutsOffThePlayingOne();
@@ -502,6 +505,48 @@ void TestSound::playsEveryKindOfWav()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
+void TestSound::shortSoundsPlayInFull_data()
+{
+    QTest::addColumn<int>("milliseconds");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    // Both shorter than what the player hands the server at once.
+    QTest::newRow("40 ms, mono, 44100 Hz") << 40 << 44100 << 1;
+    QTest::newRow("150 ms, stereo, 48000 Hz") << 150 << 48000 << 2;
+}
+
+void TestSound::shortSoundsPlayInFull()
+{
+    QFETCH(int, milliseconds);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    if (!m_recorder)
+        QSKIP(qPrintable(m_noServer));
+    const Tone tone{1000.0, milliseconds / 1000.0, 0.5};
+    const QString name =
+        QStringLiteral("short-%1-%2-%3.wav").arg(milliseconds).arg(rate).arg(channels);
+    QVERIFY(writeTone(hostFile(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, channels, tone));
+    QVERIFY(waitForSilence());
+
+    const qint64 from = m_recorder->mark();
+    QVERIFY(play(windowsPath(name)));
+    const QVector<float> recording = record(from, 1.0);
+    const Loudness heard = loudness(recording, TenMs, Heard);
+    QVERIFY2(heard.firstLoud >= 0, "nothing reached the sink");
+    // Windows of 10 ms that the tone's edges only touch may stay below the threshold.
+    const int spanMs = (heard.lastLoud - heard.firstLoud + 1) * 10;
+    QVERIFY2(spanMs >= milliseconds - 20 && spanMs <= milliseconds + 20,
+             qPrintable(QStringLiteral("heard for %1 ms").arg(spanMs)));
+    QCOMPARE(heard.loudWindows, heard.lastLoud - heard.firstLoud + 1);
+    const int first = heard.firstLoud * TenMs;
+    const int count = (heard.lastLoud + 1) * TenMs - first;
+    const double peak =
+        *std::max_element(recording.begin() + first, recording.begin() + first + count,
+                          [](float a, float b) { return qAbs(a) < qAbs(b); });
+    QVERIFY2(qAbs(qAbs(peak) - tone.amplitude) < 0.1,
+             qPrintable(QStringLiteral("peak %1 instead of %2").arg(peak).arg(tone.amplitude)));
+}
+
 void TestSound::badFilesGiveSilenceAndDoNoHarm_data()
 {
     QTest::addColumn<QString>("name");
@@ -604,7 +649,9 @@ void TestSound::badFilesGiveSilenceAndDoNoHarm()
         const QVector<float> before = m_recorder->samples(call - Window, Window);
         QVERIFY(toneAmplitude(before, 0, Window, Low.frequency, Rate) > 0.6 * Low.amplitude);
         const QVector<float> after = record(call, 1.0);
-        QString wrong = wrongWithCutOff(after, Low, 150);
+        // Up to where a sound that replaces it begins to end: the fade of its end leaks a
+        // little into every frequency.
+        QString wrong = wrongWithCutOff(after.mid(0, samplesFor(Answer.seconds - 0.1)), Low, 150);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         if (!started) {
             wrong = wrongWithSilence(after, 150);

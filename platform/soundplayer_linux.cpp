@@ -185,7 +185,7 @@ void SoundPlayer::play(std::unique_ptr<WavFile> file)
 
 void SoundPlayer::feed()
 {
-    if (!m_sink || !m_out)
+    if (!m_sink || !m_out || !m_file)
         return;
     const int channels = m_file->channels();
     const qint64 frameBytes = qint64(channels) * qint64(sizeof(float));

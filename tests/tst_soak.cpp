@@ -25,7 +25,13 @@ namespace {
 
 constexpr int Asks = 10'000;
 constexpr int WarmUpAsks = 500;
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed memory in quarantine, so resident memory grows whether or not
+// anything leaks; its leak check covers that build instead.
+constexpr qint64 AllowedGrowthKiB = 64 * 1024;
+#else
 constexpr qint64 AllowedGrowthKiB = 2048;
+#endif
 // Every so often the sound is let play to its end and the player lets go of its stream.
 constexpr int QuietEvery = 500;
 constexpr int QuietMs = 2000;

@@ -196,6 +196,10 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     TestSoak test;
-    return QTest::qExec(&test, argc, argv);
+    const int failures = QTest::qExec(&test, argc, argv);
+    // Qt 6.4 tears its sound server connection down at exit without the server's lock; after
+    // thousands of streams, let the player release the last one and its notices arrive first.
+    QTest::qWait(2000);
+    return failures;
 }
 #include "tst_soak.moc"

@@ -2,6 +2,15 @@
 # Builds the .deb, installs it with apt, starts the program the way the menu entry does, and
 # purges it again. It changes the machine's installed packages, so it runs only as root.
 set -euo pipefail
+
+# A window that goes away in the middle of a search makes xdotool fail, so search again.
+title_window_shown() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --pid "$1" --name '^Zarvolt$' >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
 build_dir=$(realpath "$1")
 if [[ $(id -u) != 0 ]]; then
     echo "SKIP: installing a package needs root"
@@ -28,7 +37,7 @@ echo "installed; menu entry runs: $exec_line"
 read -ra command <<<"$exec_line"
 (cd / && exec "${command[@]}") >"$work/out.log" 2>&1 &
 pid=$!
-if ! timeout 10 xdotool search --sync --onlyvisible --pid "$pid" --name '^Zarvolt$' >/dev/null; then
+if ! title_window_shown "$pid"; then
     echo "the packaged program showed no title window"; cat "$work/out.log"; exit 1
 fi
 kill "$pid"; wait "$pid" 2>/dev/null || true

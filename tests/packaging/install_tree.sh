@@ -2,6 +2,15 @@
 # The install tree holds exactly the program and its desktop files, they validate, and the
 # installed program opens its title window.
 set -euo pipefail
+
+# A window that goes away in the middle of a search makes xdotool fail, so search again.
+title_window_shown() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --pid "$1" --name '^Zarvolt$' >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
 build_dir=$1
 work=$(mktemp -d)
 trap 'kill "${pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -42,7 +51,7 @@ echo "desktop entry and metainfo: valid, with every screenshot"
 
 "$work/root/usr/bin/zarvolt" >"$work/out.log" 2>&1 &
 pid=$!
-if ! timeout 10 xdotool search --sync --onlyvisible --pid "$pid" --name '^Zarvolt$' >/dev/null; then
+if ! title_window_shown "$pid"; then
     echo "the installed program showed no title window"; cat "$work/out.log"; exit 1
 fi
 kill -0 "$pid"

@@ -3,14 +3,7 @@
 # purges it again. It changes the machine's installed packages, so it runs only as root.
 set -euo pipefail
 
-# A window that goes away in the middle of a search makes xdotool fail, so search again.
-title_window_shown() {
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --pid "$1" --name '^Zarvolt$' >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
+. "$(dirname "$0")/lib.sh"
 build_dir=$(realpath "$1")
 if [[ $(id -u) != 0 ]]; then
     echo "SKIP: installing a package needs root"

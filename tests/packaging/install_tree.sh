@@ -3,14 +3,7 @@
 # installed program opens its title window.
 set -euo pipefail
 
-# A window that goes away in the middle of a search makes xdotool fail, so search again.
-title_window_shown() {
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --pid "$1" --name '^Zarvolt$' >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
+. "$(dirname "$0")/lib.sh"
 build_dir=$1
 work=$(mktemp -d)
 trap 'kill "${pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT

@@ -370,25 +370,21 @@ class Zarvolt:
     def xid(self, window):
         """The X window behind an accessible window: the mapped one with the same caption
         and client rectangle."""
-        def look():
-            rect = extents(window)
-            for xid, title in x_windows(self.pid).items():
-                if title == name(window):
-                    r = x_client_rect(xid)
-                    if (r.x, r.y, r.w, r.h) == (rect.x, rect.y, rect.w, rect.h):
-                        return xid
-            return None
-        return wait_until(look, 5, f"the X window of {name(window)!r} at {extents(window)}")
+        return wait_until(lambda: self._mapped_xid(window), 5,
+                          f"the X window of {name(window)!r} at {extents(window)}")
 
-    def mapped(self, window):
-        """Whether the window is visible on the screen, as far as the X server knows."""
+    def _mapped_xid(self, window):
         rect = extents(window)
         for xid, title in x_windows(self.pid).items():
             if title == name(window):
                 r = x_client_rect(xid)
                 if (r.x, r.y, r.w, r.h) == (rect.x, rect.y, rect.w, rect.h):
-                    return True
-        return False
+                    return xid
+        return None
+
+    def mapped(self, window):
+        """Whether the window is visible on the screen, as far as the X server knows."""
+        return self._mapped_xid(window) is not None
 
     def visible(self, window):
         return "showing" in states(window) and self.mapped(window)
@@ -471,10 +467,10 @@ class Recorder:
 
     def __init__(self):
         sink = os.environ["ZARVOLT_TEST_SINK"]
-        spec = ["--raw", "--format=s16le", f"--rate={RATE}", "--channels=1"]
-        self.keep_running = subprocess.Popen(["pacat", *spec, "-d", sink, "/dev/zero"],
+        stream_format = ["--raw", "--format=s16le", f"--rate={RATE}", "--channels=1"]
+        self.keep_running = subprocess.Popen(["pacat", *stream_format, "-d", sink, "/dev/zero"],
                                              stdout=subprocess.DEVNULL)
-        self.process = subprocess.Popen(["parec", *spec, "--latency-msec=20",
+        self.process = subprocess.Popen(["parec", *stream_format, "--latency-msec=20",
                                          "-d", sink + ".monitor"], stdout=subprocess.PIPE)
         self.data = bytearray()
         self.lock = threading.Lock()

@@ -1,73 +1,68 @@
 #include "sound.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QString>
-#include <QThread>
 
-#include "soundplayer_linux.h"
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include "soundmodule.h"
 #include "winpath.h"
 
 namespace platform {
 
 namespace {
 
-// Long enough for a healthy server to let go of a stream, short enough not to stall the exit.
-constexpr int ShutdownWaitMs = 3000;
-
-struct SoundSystem
+struct SoundModule
 {
-    QThread *thread = nullptr;
-    SoundPlayer *player = nullptr;
+    ZarvoltSoundPlay play = nullptr;
+    ZarvoltSoundShutdown shutdown = nullptr;
 };
 
-QMutex systemMutex;
-SoundSystem *soundSystem = nullptr;
+QMutex moduleMutex;
+SoundModule soundModule;    // guarded by moduleMutex
+bool moduleMissing = false; // guarded by moduleMutex
 bool postRoutineAdded = false;
 QPointer<QCoreApplication> quitWatched;
 
 void shutDown()
 {
-    SoundSystem *system = nullptr;
-    {
-        QMutexLocker locker(&systemMutex);
-        system = std::exchange(soundSystem, nullptr);
-    }
-    if (!system)
-        return;
-    system->player->finish();
-    // A worker stuck on a server that stopped answering is left to the end of the process: that
-    // is better than hanging the exit, and deleting a running QThread would abort it.
-    if (system->thread->wait(QDeadlineTimer(ShutdownWaitMs)))
-        delete system->thread;
-    delete system;
+    QMutexLocker locker(&moduleMutex);
+    if (soundModule.shutdown)
+        soundModule.shutdown();
 }
 
-void shutDownAtExit()
+// The module sits where the build and the install put it, relative to the program, so that no
+// library search path, nor anything else from outside, decides which code is loaded.
+QByteArray modulePath()
 {
-    {
-        QMutexLocker locker(&systemMutex);
-        postRoutineAdded = false;
-    }
-    shutDown();
+    return QFile::encodeName(QCoreApplication::applicationDirPath()) + '/' +
+           ZARVOLT_SOUND_MODULE_FROM_BINDIR;
 }
 
-// Brings the sound system up at the first sound, so that start-up pays nothing for it.
-// Called with systemMutex held.
-SoundPlayer *startSoundSystem()
+// Loads the sound module at the first sound, so that start-up pays nothing for the sound
+// libraries. A program without its module plays nothing. Called with moduleMutex held.
+bool loadSoundModule()
 {
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return nullptr;
-    auto *thread = new QThread;
-    thread->setObjectName(QStringLiteral("ZarvoltSound"));
-    auto *player = new SoundPlayer;
-    player->moveToThread(thread);
-    thread->start();
-    soundSystem = new SoundSystem{thread, player};
+    if (moduleMissing || !app)
+        return false;
+    // Never closed: the module's thread and its server connection outlive any one caller.
+    void *handle = dlopen(modulePath().constData(), RTLD_NOW | RTLD_LOCAL);
+    auto play =
+        handle ? reinterpret_cast<ZarvoltSoundPlay>(dlsym(handle, SoundPlaySymbol)) : nullptr;
+    auto shutdown = handle
+                        ? reinterpret_cast<ZarvoltSoundShutdown>(dlsym(handle, SoundShutdownSymbol))
+                        : nullptr;
+    if (!play || !shutdown) {
+        moduleMissing = true;
+        return false;
+    }
+    soundModule = {play, shutdown};
 
     // exec() returning is the usual end; the post routine covers an application that ends
     // without it.
@@ -77,29 +72,31 @@ SoundPlayer *startSoundSystem()
     }
     if (!postRoutineAdded) {
         postRoutineAdded = true;
-        qAddPostRoutine(&shutDownAtExit);
+        qAddPostRoutine([] {
+            postRoutineAdded = false;
+            shutDown();
+        });
     }
-    return player;
+    return true;
+}
+
+bool isRegularFile(const QByteArray &name)
+{
+    struct stat status = {};
+    return !name.isEmpty() && ::stat(name.constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 } // namespace
 
 bool sndPlaySoundA(const char *path, unsigned)
 {
-    // The file is opened here, not on the player's thread, to know whether a sound was started.
-    std::unique_ptr<WavFile> file =
-        path ? WavFile::open(hostPath(QString::fromLocal8Bit(path))) : nullptr;
-    const bool playable = file != nullptr;
-
-    QMutexLocker locker(&systemMutex);
-    SoundPlayer *player = soundSystem ? soundSystem->player : nullptr;
+    const QByteArray file =
+        path ? QFile::encodeName(hostPath(QString::fromLocal8Bit(path))) : QByteArray();
+    QMutexLocker locker(&moduleMutex);
     // Silence needs no sound system, unless a sound already plays and must be cut off.
-    if (!player && playable)
-        player = startSoundSystem();
-    if (!player)
+    if (!soundModule.play && (!isRegularFile(file) || !loadSoundModule()))
         return false;
-    player->request(std::move(file));
-    return playable;
+    return soundModule.play(file.isEmpty() ? nullptr : file.constData());
 }
 
 } // namespace platform

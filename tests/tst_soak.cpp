@@ -1,10 +1,8 @@
 #include <QAction>
 #include <QApplication>
-#include <QAudioDevice>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMediaDevices>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,22 +70,41 @@ bool writeTone(const QString &path, double hertz, double seconds)
     return sf_close(file) == 0 && written;
 }
 
-// The number of the newest playback stream of ours that the sound server holds, or -1. The
-// server numbers streams as they are opened, so two readings tell how many were opened between.
-qint64 ourNewestStream()
+// Watches the sound server for new playback streams. The test's desktop has a sound server of
+// its own, so every stream played to it is ours. A short sound may come and go between two
+// listings of the server's streams; its "new" event is never missed.
+class StreamWatch
 {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
-    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
-        return -1;
-    const QByteArray ours = "application.process.id = \"" + QByteArray::number(::getpid()) + '"';
-    qint64 newest = -1;
-    for (const QByteArray &stream : pactl.readAllStandardOutput().split('#')) {
-        if (stream.contains(ours))
-            newest = qMax(newest, stream.left(stream.indexOf('\n')).trimmed().toLongLong());
+public:
+    bool start()
+    {
+        QObject::connect(&m_pactl, &QProcess::readyReadStandardOutput, [this] { read(); });
+        m_pactl.start(QStringLiteral("pactl"), {QStringLiteral("subscribe")});
+        return m_pactl.waitForStarted(5000);
     }
-    return newest;
-}
+    ~StreamWatch()
+    {
+        m_pactl.kill();
+        m_pactl.waitForFinished(5000);
+    }
+    // The server numbers streams as they are opened, so two readings tell how many were opened
+    // between; -1 before the first.
+    qint64 newest() const { return m_newest; }
+
+private:
+    void read()
+    {
+        while (m_pactl.canReadLine()) {
+            const QByteArray line = m_pactl.readLine().trimmed();
+            const QByteArray event = "Event 'new' on sink-input #";
+            if (line.startsWith(event))
+                m_newest = qMax(m_newest, line.mid(event.size()).toLongLong());
+        }
+    }
+
+    QProcess m_pactl;
+    qint64 m_newest = -1;
+};
 
 struct Sample
 {
@@ -116,7 +133,7 @@ private:
 
 void TestSoak::initTestCase()
 {
-    if (QMediaDevices::audioOutputs().isEmpty())
+    if (QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("info")}) != 0)
         QSKIP("no sound server is reachable (run under scripts/with-desktop)");
     QVERIFY(m_prefix.isValid());
     const QString windows = m_prefix.filePath(QStringLiteral("drive_c/windows"));
@@ -138,6 +155,8 @@ void TestSoak::asksWithSoundKeepMemoryFlat()
     const QPoint onBall(ball->ball->width() / 2, 40);
     QCOMPARE(ball->childAt(ball->ball->mapTo(ball, onBall)), ball->ball);
 
+    StreamWatch streams;
+    QVERIFY(streams.start());
     QElapsedTimer clock;
     clock.start();
     Sample warm = {};
@@ -153,7 +172,7 @@ void TestSoak::asksWithSoundKeepMemoryFlat()
 
         if (ask % QuietEvery == 0) {
             qint64 stream = -1;
-            if (QTest::qWaitFor([&] { return (stream = ourNewestStream()) > lastStream; }, 5000)) {
+            if (QTest::qWaitFor([&] { return (stream = streams.newest()) > lastStream; }, 5000)) {
                 ++heard;
                 lastStream = stream;
                 if (firstStream < 0)
@@ -196,10 +215,6 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     TestSoak test;
-    const int failures = QTest::qExec(&test, argc, argv);
-    // Qt 6.4 tears its sound server connection down at exit without the server's lock; after
-    // thousands of streams, let the player release the last one and its notices arrive first.
-    QTest::qWait(2000);
-    return failures;
+    return QTest::qExec(&test, argc, argv);
 }
 #include "tst_soak.moc"

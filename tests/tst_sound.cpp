@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -308,11 +309,14 @@ public:
         }
         return false;
     }
-    void stop()
+    void stop(bool kill = false)
     {
         if (m_server.state() == QProcess::NotRunning)
             return;
-        m_server.terminate();
+        if (kill)
+            m_server.kill();
+        else
+            m_server.terminate();
         if (!m_server.waitForFinished(5000)) {
             m_server.kill();
             m_server.waitForFinished(5000);
@@ -397,6 +401,7 @@ private slots:
     void startUpPaysNothing();
     void noSoundServerIsSilence();
     void quitsCleanlyWhilePlaying();
+    void comesBackAfterTheServerRestarts_data();
     void comesBackAfterTheServerRestarts();
     void cleanupTestCase();
 
@@ -572,6 +577,12 @@ void TestSound::badFilesGiveSilenceAndDoNoHarm_data()
 
     QVERIFY(writeBytes(file("text.wav"), "Not a sound, only some words.\n"));
     QTest::newRow("text") << "text.wav" << false;
+
+    QByteArray noise(64 * 1024, Qt::Uninitialized);
+    QRandomGenerator seeded(20261222);
+    seeded.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    QVERIFY(writeBytes(file("random.wav"), noise));
+    QTest::newRow("random bytes") << "random.wav" << false;
 
     QVERIFY(writeTone(file("aiff.wav"), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 1, Answer));
     QTest::newRow("AIFF named .wav") << "aiff.wav" << false;
@@ -796,9 +807,7 @@ void TestSound::noSoundServerIsSilence()
     QVERIFY2(run.exitCode == 0,
              qPrintable(QStringLiteral("exit code %1: %2").arg(run.exitCode).arg(run.err)));
     QVERIFY2(run.out.isEmpty(), qPrintable(run.out));
-    // Qt says once that it found no server; nothing else may be printed.
-    for (const QString &line : run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        QVERIFY2(line.startsWith(QLatin1String("PulseAudioService: ")), qPrintable(line));
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
 }
 
 void TestSound::quitsCleanlyWhilePlaying()
@@ -815,8 +824,18 @@ void TestSound::quitsCleanlyWhilePlaying()
     QVERIFY2(run.ms < 2000, qPrintable(QStringLiteral("took %1 ms").arg(run.ms)));
 }
 
+void TestSound::comesBackAfterTheServerRestarts_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::addColumn<int>("awayMs");
+    QTest::newRow("stopped, back at once") << false << 500;
+    QTest::newRow("killed, back after five seconds") << true << 5000;
+}
+
 void TestSound::comesBackAfterTheServerRestarts()
 {
+    QFETCH(bool, killed);
+    QFETCH(int, awayMs);
     if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
         QSKIP("No pulseaudio to run a sound server of the test's own");
     QTemporaryDir directory;
@@ -830,32 +849,31 @@ void TestSound::comesBackAfterTheServerRestarts()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PULSE_SERVER"), server.address());
     child.setProcessEnvironment(environment);
+    const int periodMs = 250;
+    const int count = (awayMs + 8000) / periodMs;
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--child"), QStringLiteral("play-every"), m_answer,
-                 QStringLiteral("250"), QStringLiteral("32")});
+                 QString::number(periodMs), QString::number(count)});
     QVERIFY(child.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(server.sinkInputsOf(child.processId()) > 0, 5000);
 
-    // Back within the three seconds in which Qt 6.4 tries to reconnect once.
-    server.stop();
-    QTest::qWait(500);
+    // Asks go on meanwhile, each into a server that is not there.
+    server.stop(killed);
+    QTest::qWait(awayMs);
     QVERIFY2(server.start(),
              qPrintable(QStringLiteral("the test's own sound server does not start again: ") +
                         server.log()));
-    QTRY_VERIFY_WITH_TIMEOUT(server.sinkInputsOf(child.processId()) > 0, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.sinkInputsOf(child.processId()) > 0, 3000);
 
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.readAllStandardError(), QByteArray());
 }
 
 void TestSound::cleanupTestCase()
 {
-    // Qt 6.4 drops its sound server connection at exit without holding the server's lock, and
-    // crashes if a notice from the server arrives just then: the recorder going away sends some,
-    // so they are let in well before the end.
     delete std::exchange(m_recorder, nullptr);
-    QTest::qWait(300);
 }
 
 int main(int argc, char *argv[])

@@ -28,7 +28,7 @@ namespace {
 
 struct Options
 {
-    std::string app, bareWindow, bareText, bareSoundLibs, bareAsk, handlerBench, work, sink;
+    std::string app, bareWindow, bareText, bareAsk, handlerBench, work, sink;
     int startupRuns = 25;
     int hiddenAsks = 150;
     int totalAsks = 1000;
@@ -327,8 +327,6 @@ Options parse(int argc, char *argv[])
             options.bareWindow = value;
         else if (key == "--bare-text")
             options.bareText = value;
-        else if (key == "--bare-sound-libs")
-            options.bareSoundLibs = value;
         else if (key == "--bare-ask")
             options.bareAsk = value;
         else if (key == "--handler-bench")
@@ -348,10 +346,10 @@ Options parse(int argc, char *argv[])
             throw std::runtime_error("unknown option " + key);
     }
     if (options.app.empty() || options.bareWindow.empty() || options.bareText.empty() ||
-        options.bareSoundLibs.empty() || options.bareAsk.empty() || options.handlerBench.empty() ||
-        options.work.empty() || options.sink.empty())
+        options.bareAsk.empty() || options.handlerBench.empty() || options.work.empty() ||
+        options.sink.empty())
         throw std::runtime_error("usage: zarvolt-probe --app P --bare-window P --bare-text P "
-                                 "--bare-sound-libs P --bare-ask P "
+                                 "--bare-ask P "
                                  "--handler-bench P --work DIR --sink NAME [--scale S]");
     return options;
 }
@@ -366,12 +364,11 @@ int run(const Options &options)
     Recorder recorder(options.sink + ".monitor");
 
     progress("start-up, " + std::to_string(options.startupRuns) + " runs of each program");
-    StartupFigures ours, bare, bareText, bareSoundLibs;
+    StartupFigures ours, bare, bareText;
     const std::vector<std::pair<Launch, StartupFigures *>> programs{
         {env.launch(options.app, "zarvolt-startup"), &ours},
         {env.launch(options.bareWindow, "bare-window"), &bare},
         {env.launch(options.bareText, "bare-text"), &bareText},
-        {env.launch(options.bareSoundLibs, "bare-sound-libs"), &bareSoundLibs},
     };
     // The first runs warm the file cache and the font cache for all; they are not counted.
     for (int i = 0; i < 2; ++i) {
@@ -441,9 +438,6 @@ int run(const Options &options)
     rows.push_back({"… a bare window with a line of text (the font system starts), ms",
                     fixed(bareText.ms.median()), fixed(bare.ms.median()),
                     times(bareText.ms.median(), bare.ms.median()), "—", std::nullopt});
-    rows.push_back({"… a bare window linked with the sound libraries, ms",
-                    fixed(bareSoundLibs.ms.median()), fixed(bare.ms.median()),
-                    times(bareSoundLibs.ms.median(), bare.ms.median()), "—", std::nullopt});
     rows.push_back({"Peak memory after start-up (VmHWM), MB", megabytes(oursHwm),
                     megabytes(bareHwm), "+" + megabytes(oursHwm - bareHwm) + " MB", "≤ +10 MB",
                     oursHwm - bareHwm <= 10 * 1024});

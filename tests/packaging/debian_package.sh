@@ -16,7 +16,7 @@ trap 'kill "${pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 deb=$(ls "$work"/zarvolt_*.deb)
 echo "built $(basename "$deb")"
 dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -q '^libqt6widgets6'
-dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -q '^libqt6multimedia6'
+dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -q '^libpulse0'
 dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -q '^libsndfile1'
 echo "depends: $(dpkg-deb --field "$deb" Depends)"
 

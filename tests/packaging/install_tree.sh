@@ -1,6 +1,6 @@
 #!/bin/bash
-# The install tree holds exactly the program and its desktop files, they validate, and the
-# installed program opens its title window.
+# The install tree holds exactly the program, its sound module and its desktop files, they
+# validate, and the installed program opens its title window.
 set -euo pipefail
 
 . "$(dirname "$0")/lib.sh"
@@ -10,8 +10,10 @@ trap 'kill "${pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 DESTDIR=$work/root cmake --install "$build_dir" --prefix /usr >/dev/null
 actual=$(cd "$work/root" && find . -type f -o -type l | sort)
-expected=$(sort <<'LIST'
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+expected=$(sort <<LIST
 ./usr/bin/zarvolt
+./usr/$libdir/zarvolt/zarvolt-sound.so
 ./usr/share/applications/org.zarvolt.Zarvolt.desktop
 ./usr/share/icons/hicolor/16x16/apps/org.zarvolt.Zarvolt.png
 ./usr/share/icons/hicolor/32x32/apps/org.zarvolt.Zarvolt.png
@@ -25,6 +27,10 @@ if [[ "$actual" != "$expected" ]]; then
     exit 1
 fi
 echo "install tree: as expected"
+if ldd "$work/root/usr/$libdir/zarvolt/zarvolt-sound.so" | grep 'not found'; then
+    echo "the sound module's libraries are not all there"
+    exit 1
+fi
 
 for size in 16 32 256; do
     got=$(identify -format '%wx%h' "$work/root/usr/share/icons/hicolor/${size}x${size}/apps/org.zarvolt.Zarvolt.png")

@@ -3,6 +3,7 @@
 
 #include "app/windowset.h"
 #include "forms/form1.h"
+#include "forms/look.h"
 
 int main(int argc, char *argv[])
 {
@@ -13,7 +14,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zarvolt"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/smiley.ico")));
+    QApplication::setWindowIcon(look::icon(QStringLiteral("smiley")));
     WindowSet windows;
     windows.show<Form1>();
     return app.exec();

@@ -15,7 +15,7 @@ Form1::Form1(QWidget *parent)
       Label2(new Label(QString::fromUtf8(settings::makersNotice), this))
 {
     setWindowTitle(QStringLiteral("Zarvolt"));
-    setWindowIcon(QIcon(QStringLiteral(":/smiley.ico")));
+    setWindowIcon(look::icon(QStringLiteral("smiley")));
     setAttribute(Qt::WA_DeleteOnClose);
     connect(new ClickFilter(this), &ClickFilter::clicked, this, &Form1::clicked);
     look::paint(this, look::black);

@@ -23,7 +23,7 @@ Form2::Form2(QWidget *parent)
       Sound(About->addAction(QStringLiteral("Sound")))
 {
     setWindowTitle(QStringLiteral("Zarvolt"));
-    setWindowIcon(QIcon(QStringLiteral(":/smiley.ico")));
+    setWindowIcon(look::icon(QStringLiteral("smiley")));
     setAttribute(Qt::WA_DeleteOnClose);
     // A global menu bar would take the menu out of the window and change its client area.
     menuBar()->setNativeMenuBar(false);
@@ -35,7 +35,7 @@ Form2::Form2(QWidget *parent)
     // Only the client area is black; the menu bar keeps the user's colours.
     look::paint(ball, look::black);
     new Backdrop(ball, QStringLiteral(":/ball.bmp"));
-    const QImage pointer = look::iconImage(QStringLiteral(":/tongue.ico"), 32);
+    const QImage pointer = look::picture(QStringLiteral(":/tongue-32.png"));
     ball->setCursor(QCursor(QPixmap::fromImage(pointer)));
 
     Label1->setGeometry(twips::rect(120, 4440, 4095, 375));

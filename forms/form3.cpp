@@ -25,7 +25,7 @@ Form3::Form3(QWidget *parent)
       Label1(new Label(QString(), this))
 {
     setWindowTitle(QStringLiteral("Help"));
-    setWindowIcon(QIcon(QStringLiteral(":/question.ico")));
+    setWindowIcon(look::icon(QStringLiteral("question")));
     setAttribute(Qt::WA_DeleteOnClose);
     look::paint(this, look::black);
 

@@ -12,7 +12,7 @@
 Form5::Form5(QWidget *parent) : QWidget(parent), Label1(new Label(QString(), this))
 {
     setWindowTitle(QStringLiteral("The Answer Is"));
-    setWindowIcon(QIcon(QStringLiteral(":/smiley.ico")));
+    setWindowIcon(look::icon(QStringLiteral("smiley")));
     setAttribute(Qt::WA_DeleteOnClose);
     connect(new ClickFilter(this), &ClickFilter::clicked, this, &Form5::clicked);
     look::paint(this, look::black);

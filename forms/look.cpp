@@ -1,8 +1,11 @@
 #include "look.h"
 
+#include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QImageReader>
 #include <QPalette>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -59,15 +62,19 @@ void paint(QWidget *widget, const QColor &background, const QColor &text)
     widget->setAutoFillBackground(true);
 }
 
-QImage iconImage(const QString &path, int size)
+QImage picture(const QString &path)
 {
-    QImageReader reader(path);
-    for (int index = 0; index < reader.imageCount(); ++index) {
-        QImage image;
-        if (reader.jumpToImage(index) && reader.read(&image) && image.width() == size)
-            return image;
-    }
-    return {};
+    QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+QIcon icon(const QString &name)
+{
+    QIcon icon;
+    for (int size : {16, 32})
+        icon.addPixmap(QPixmap::fromImage(picture(QStringLiteral(":/%1-%2.png").arg(name).arg(size))));
+    return icon;
 }
 
 } // namespace look

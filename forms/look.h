@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 
+class QIcon;
 class QImage;
 class QString;
 class QWidget;
@@ -27,7 +28,11 @@ QFont roman(qreal points);
 // given leaves the window text colour of the user's scheme.
 void paint(QWidget *widget, const QColor &background, const QColor &text = {});
 
-// The image of the given size out of an icon file that holds several.
-QImage iconImage(const QString &path, int size);
+// A picture file read in the format its name ends in. Qt would otherwise load every image
+// format plugin it has to ask each whether it knows the file, PNG and BMP included.
+QImage picture(const QString &path);
+
+// The window icon made of the resources :/NAME-16.png and :/NAME-32.png.
+QIcon icon(const QString &name);
 
 } // namespace look

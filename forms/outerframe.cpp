@@ -5,7 +5,13 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "forms/frameextents.h"
+
+using namespace std::chrono_literals;
+
 namespace {
+
+constexpr auto managedStates = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
 
 // The frame of the window mapped last. Windows of one program get the same decoration, so a
 // new window that starts from this guess is mostly right before the window manager says so.
@@ -19,20 +25,33 @@ OuterFrame::OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget 
     for (QWidget *control : held)
         m_held.append(control);
     window->installEventFilter(this);
-    fit(lastFrame);
+    fit(lastFrame, Guessed);
 }
 
 bool OuterFrame::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window) {
-        if (event->type() == QEvent::Show && m_window->windowHandle())
+        if (event->type() == QEvent::Show && m_window->windowHandle()) {
             m_window->windowHandle()->installEventFilter(this);
-        else if (event->type() == QEvent::Move)
+            if (!m_framed)
+                fitBeforeMapping();
+        } else if (event->type() == QEvent::Move) {
             refit();
+        }
     } else if (event->type() == QEvent::Expose) {
         refit();
     }
     return false;
+}
+
+void OuterFrame::fitBeforeMapping()
+{
+    // A window is shown before it is mapped. Long enough for a manager that answers at once,
+    // short enough not to be noticed where none does.
+    if (m_window->windowState() & managedStates)
+        return;
+    if (const auto frame = frameExtentsBeforeMapping(m_window->windowHandle(), 50ms))
+        fit(*frame, Known);
 }
 
 void OuterFrame::refit()
@@ -40,21 +59,28 @@ void OuterFrame::refit()
     // Before the window is exposed the window manager may not have framed it yet. A
     // maximised or full-screen window has another frame, and its size is the manager's.
     const QWindow *handle = m_window->windowHandle();
-    constexpr auto managed = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
-    if (!handle || !handle->isExposed() || (m_window->windowState() & managed))
+    if (!handle || !handle->isExposed() || (m_window->windowState() & managedStates))
         return;
+    m_framed = true;
     const QMargins frame = handle->frameMargins();
     if (frame != m_frame)
-        fit(frame);
+        fit(frame, Known);
 }
 
-void OuterFrame::fit(const QMargins &frame)
+void OuterFrame::fit(const QMargins &frame, Frame kind)
 {
     m_frame = frame;
     lastFrame = frame;
-    m_window->resize(clientSize(frame));
-    // Moving a top-level widget places its frame, not its client area.
-    m_window->move(m_outer.topLeft());
+    const QSize client = clientSize(frame);
+    if (kind == Known) {
+        // The client area is placed inside the frame. Left to the window manager, the place
+        // of a frame that Qt learns only while mapping the window comes out a frame off.
+        m_window->setGeometry(QRect(m_outer.topLeft() + QPoint(frame.left(), frame.top()), client));
+    } else {
+        m_window->resize(client);
+        // Moving a top-level widget places its frame, not its client area.
+        m_window->move(m_outer.topLeft());
+    }
 }
 
 QSize OuterFrame::clientSize(const QMargins &frame) const

@@ -9,9 +9,11 @@
 class QWidget;
 
 // Keeps a top-level window's outer frame, the window manager's decoration included, at a
-// given place and size. A window manager tells the size of its frame only once the window
-// is mapped, so the client area is sized again then. Where the outer size would leave a
-// held control partly outside the client area, the client area grows just enough to hold it.
+// given place and size. The frame is asked of the window manager before the window is first
+// mapped, so that its first drawing is at its final size; where the manager does not say,
+// or its frame changes later, the client area is sized again once the window is mapped.
+// Where the outer size would leave a held control partly outside the client area, the client
+// area grows just enough to hold it.
 class OuterFrame : public QObject
 {
     Q_OBJECT
@@ -22,12 +24,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitBeforeMapping();
     void refit();
-    void fit(const QMargins &frame);
+    enum Frame { Guessed, Known };
+    void fit(const QMargins &frame, Frame kind);
     QSize clientSize(const QMargins &frame) const;
 
     QWidget *m_window = nullptr;
     QRect m_outer;
     QList<QPointer<QWidget>> m_held;
     QMargins m_frame;
+    bool m_framed = false; // the frame has been read off the mapped window
 };

@@ -17,6 +17,7 @@
 #include <QWindow>
 #include <QtEndian>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -163,6 +164,18 @@ quint16 le16(const QByteArray &bytes, int at)
     return qFromLittleEndian<quint16>(bytes.constData() + at);
 }
 
+// The image of the given size out of an icon file that holds several.
+QImage icoImage(const QString &path, int size)
+{
+    QImageReader reader(path);
+    for (int index = 0; index < reader.imageCount(); ++index) {
+        QImage image;
+        if (reader.jumpToImage(index) && reader.read(&image) && image.width() == size)
+            return image.convertToFormat(QImage::Format_ARGB32);
+    }
+    return {};
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -198,6 +211,110 @@ QRect windowOn(const QString &display, const QString &caption)
     return {values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT")};
 }
 
+// The outer rectangle of a window as the X server has it now: the client area grown by the
+// frame the window manager says it put round it.
+std::optional<QRect> outerOnServer(WId window)
+{
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const QString id = QString::number(window);
+    const auto info = runOn(display, QStringLiteral("xwininfo"), {"-id", id});
+    const auto extents =
+        runOn(display, QStringLiteral("xprop"), {"-id", id, "-notype", "_NET_FRAME_EXTENTS"});
+    if (!info || !extents)
+        return std::nullopt;
+    QHash<QString, int> values;
+    for (const QString &line : info->split('\n', Qt::SkipEmptyParts))
+        values.insert(line.section(':', 0, 0).trimmed(), line.section(':', 1).trimmed().toInt());
+    // "_NET_FRAME_EXTENTS = left, right, top, bottom"
+    const QStringList frame = extents->section('=', 1).split(',');
+    if (frame.size() != 4)
+        return std::nullopt;
+    const int left = frame[0].toInt(), right = frame[1].toInt(), top = frame[2].toInt(),
+              bottom = frame[3].toInt();
+    return QRect(values.value("Absolute upper-left X") - left,
+                 values.value("Absolute upper-left Y") - top,
+                 values.value("Width") + left + right, values.value("Height") + top + bottom);
+}
+
+const char *const firstWindowFlag = "--first-window";
+
+// Notes what a window is like when it is first exposed, and whether it changes after.
+class FirstExposure : public QObject
+{
+public:
+    explicit FirstExposure(QWidget *window) : m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    // Installed after the window's own filters, so this one sees an expose before they do.
+    void watchHandle() { m_window->windowHandle()->installEventFilter(this); }
+
+    std::optional<QRect> outer;
+    QSize client;
+    int resizesAfter = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window->windowHandle() && event->type() == QEvent::Expose &&
+            !client.isValid() && m_window->windowHandle()->isExposed()) {
+            client = m_window->size();
+            outer = outerOnServer(m_window->winId());
+        } else if (watched == m_window && client.isValid() && event->type() == QEvent::Resize) {
+            ++resizesAfter;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+// The image format plugins this process has loaded.
+QStringList imagePluginsLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(no /proc/self/maps)")};
+    QStringList plugins;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QString path = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+        if (line.contains("/imageformats/") && !plugins.contains(path))
+            plugins.append(path);
+    }
+    return plugins;
+}
+
+// A process's first title window, as at start-up: no window before it has told the program
+// what frame the window manager puts on its windows. Prints what it saw, one "name: numbers"
+// a line.
+int firstWindowChildMain(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    Form1 form;
+    FirstExposure seen(&form);
+    form.show();
+    seen.watchHandle();
+    if (!QTest::qWaitFor([&] { return form.frameGeometry().topLeft() == placeOf("Form1"); }))
+        return 1;
+    // Long enough for a late fit after mapping to come and be drawn.
+    QTest::qWait(500);
+    const auto print = [](const char *name, const QRect &rect) {
+        std::printf("%s: %d %d %d %d\n", name, rect.x(), rect.y(), rect.width(), rect.height());
+    };
+    print("outer when first exposed", seen.outer.value_or(QRect()));
+    print("client when first exposed", QRect(QPoint(), seen.client));
+    print("outer settled", form.frameGeometry());
+    print("client settled", form.rect());
+    std::printf("resizes after first exposed: %d\n", seen.resizesAfter);
+    const QStringList plugins = imagePluginsLoaded();
+    std::printf("image format plugins loaded: %d\n", int(plugins.size()));
+    for (const QString &plugin : plugins)
+        std::fprintf(stderr, "loaded %s\n", qPrintable(plugin));
+    return 0;
+}
+
 } // namespace
 
 #define REQUIRE_DESKTOP()                                                                          \
@@ -214,6 +331,7 @@ private slots:
 
     void frames_data();
     void frames();
+    void titleWindowAtStartUp();
     void maximisedWindowIsLeftAlone();
     void promptLineSitsBelowTheMenuBar();
     void colours_data();
@@ -304,6 +422,44 @@ void TestForms::frames()
     form->hide();
     QVERIFY(showFramed(form.get(), outer.topLeft()));
     QTRY_COMPARE(form->frameGeometry(), frame);
+}
+
+void TestForms::titleWindowAtStartUp()
+{
+    REQUIRE_DESKTOP();
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(firstWindowFlag)});
+    QVERIFY(child.waitForFinished(30000));
+    const QString report = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(report + errors));
+    QHash<QString, QList<int>> seen;
+    for (const QString &line : report.split('\n', Qt::SkipEmptyParts)) {
+        QList<int> numbers;
+        for (const QString &number : line.section(':', 1).split(' ', Qt::SkipEmptyParts))
+            numbers.append(number.toInt());
+        seen.insert(line.section(':', 0, 0), numbers);
+    }
+    const auto rect = [&](const char *name) {
+        const QList<int> n = seen.value(QLatin1String(name));
+        return n.size() == 4 ? QRect(n[0], n[1], n[2], n[3]) : QRect();
+    };
+
+    // Where it settles is the design's rectangle; the frames test says how far it may grow.
+    const QRect design(76, 115, 491, 268);
+    const QRect settled = rect("outer settled");
+    QCOMPARE(settled.topLeft(), design.topLeft());
+    QCOMPARE(settled.width(), design.width());
+    QVERIFY(settled.height() >= design.height());
+    // The X server had it so when the window was first exposed, so the first drawing is the
+    // finished one and no refit follows it.
+    QCOMPARE(rect("outer when first exposed"), settled);
+    QCOMPARE(rect("client when first exposed"), rect("client settled"));
+    QCOMPARE(seen.value("resizes after first exposed"), QList<int>{0});
+
+    // Its icon is read without Qt loading an image format plugin.
+    QVERIFY2(seen.value("image format plugins loaded") == QList<int>{0}, qPrintable(errors));
 }
 
 void TestForms::maximisedWindowIsLeftAlone()
@@ -656,19 +812,21 @@ void TestForms::iconsAndPointer()
 {
     QFETCH(QString, window);
     QFETCH(QString, icon);
-    const QImage expected =
-        QImage(assetsDir + '/' + icon).convertToFormat(QImage::Format_ARGB32); // the 32 × 32
-    QCOMPARE(expected.size(), QSize(32, 32));
     const auto form = makeWindow(window);
-    QCOMPARE(
-        form->windowIcon().pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32),
-        expected);
+    // The program reads PNG files; they must show what the design's icon files show.
+    for (int size : {32, 16}) {
+        const QImage expected = icoImage(assetsDir + '/' + icon, size);
+        QCOMPARE(expected.size(), QSize(size, size));
+        QCOMPARE(form->windowIcon()
+                     .pixmap(QSize(size, size))
+                     .toImage()
+                     .convertToFormat(QImage::Format_ARGB32),
+                 expected);
+    }
 
     if (auto *ball = qobject_cast<Form2 *>(form.get())) {
-        const QImage tongue =
-            QImage(assetsDir + "/tongue.ico").convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(ball->ball->cursor().pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
-                 tongue);
+                 icoImage(assetsDir + "/tongue.ico", 32));
         QCOMPARE(ball->Label1->cursor().shape(), Qt::BitmapCursor);
     }
 }
@@ -698,12 +856,15 @@ void TestForms::pictureFiles()
 void TestForms::iconFiles_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("smiley") << ":/smiley.ico";
-    QTest::newRow("question mark") << ":/question.ico";
-    QTest::newRow("tongue smiley") << ":/tongue.ico";
-    QTest::newRow("smiley, PNG 16") << assetsDir + "/smiley-16.png";
-    QTest::newRow("smiley, PNG 32") << assetsDir + "/smiley-32.png";
+    QTest::newRow("smiley") << assetsDir + "/smiley.ico";
+    QTest::newRow("question mark") << assetsDir + "/question.ico";
+    QTest::newRow("tongue smiley") << assetsDir + "/tongue.ico";
+    QTest::newRow("smiley, PNG 16") << ":/smiley-16.png";
+    QTest::newRow("smiley, PNG 32") << ":/smiley-32.png";
     QTest::newRow("smiley, PNG 256") << assetsDir + "/smiley-256.png";
+    QTest::newRow("question mark, PNG 16") << ":/question-16.png";
+    QTest::newRow("question mark, PNG 32") << ":/question-32.png";
+    QTest::newRow("tongue smiley, PNG 32") << ":/tongue-32.png";
 }
 
 void TestForms::iconFiles()
@@ -762,5 +923,15 @@ void TestForms::generatorReproducesTheFiles()
                  qPrintable(name + " differs from a fresh run of the generator"));
 }
 
-QTEST_MAIN(TestForms)
+int main(int argc, char *argv[])
+{
+    if (argc >= 2 && qstrcmp(argv[1], firstWindowFlag) == 0)
+        return firstWindowChildMain(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestForms test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_forms.moc"

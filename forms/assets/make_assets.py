@@ -217,8 +217,12 @@ def assets():
     yield "smiley.ico", ico(smiley_pixel)
     yield "question.ico", ico(question_pixel)
     yield "tongue.ico", ico(tongue_pixel)
-    for s in (16, 32, 256):
-        yield f"smiley-{s}.png", png(smiley_pixel, s)
+    # The program reads its icons from these; the ICO files are for Windows.
+    for name, pixel, sizes in (("smiley", smiley_pixel, (16, 32, 256)),
+                               ("question", question_pixel, (16, 32)),
+                               ("tongue", tongue_pixel, (32,))):
+        for s in sizes:
+            yield f"{name}-{s}.png", png(pixel, s)
 
 
 def main():

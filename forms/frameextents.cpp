@@ -1,0 +1,113 @@
+#include "frameextents.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#if defined(ZARVOLT_HAVE_XCB) && QT_CONFIG(xcb)
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+struct FreeReply
+{
+    void operator()(void *reply) const { std::free(reply); }
+};
+template <class T> using Reply = std::unique_ptr<T, FreeReply>;
+
+Reply<xcb_get_property_reply_t> property(xcb_connection_t *connection, xcb_window_t window,
+                                         xcb_atom_t name, xcb_atom_t type, uint32_t longs)
+{
+    return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(
+        connection, xcb_get_property(connection, false, window, name, type, 0, longs), nullptr));
+}
+
+// The _NET_FRAME_EXTENTS of a window: left, right, top, bottom.
+std::optional<QMargins> extentsOf(xcb_connection_t *connection, xcb_window_t window,
+                                  xcb_atom_t extents)
+{
+    const auto reply = property(connection, window, extents, XCB_ATOM_CARDINAL, 4);
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
+        return std::nullopt;
+    const auto *values = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+}
+
+bool managerSupports(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t supported,
+                     xcb_atom_t wanted)
+{
+    const auto reply = property(connection, root, supported, XCB_ATOM_ATOM, 1024);
+    if (!reply || reply->format != 32)
+        return false;
+    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    const auto *end = atoms + xcb_get_property_value_length(reply.get()) / 4;
+    return std::find(atoms, end, wanted) != end;
+}
+
+} // namespace
+
+std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds wait)
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !window || !window->handle())
+        return std::nullopt;
+    xcb_connection_t *const connection = x11->connection();
+    const auto id = xcb_window_t(window->winId());
+
+    // Asked together, so that they cost one round trip. An atom no client has made yet
+    // comes back as none: then no manager uses it.
+    const auto intern = [connection](std::string_view name) {
+        return xcb_intern_atom(connection, true, uint16_t(name.size()), name.data());
+    };
+    const auto treeCookie = xcb_query_tree(connection, id);
+    const xcb_intern_atom_cookie_t cookies[] = {intern("_NET_SUPPORTED"),
+                                                intern("_NET_REQUEST_FRAME_EXTENTS"),
+                                                intern("_NET_FRAME_EXTENTS")};
+    xcb_atom_t atoms[std::size(cookies)] = {};
+    for (std::size_t i = 0; i < std::size(cookies); ++i) {
+        const Reply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(connection, cookies[i], nullptr));
+        atoms[i] = reply ? reply->atom : XCB_ATOM_NONE;
+    }
+    const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, treeCookie, nullptr));
+    const auto [supported, request, extents] = atoms;
+    if (!tree || !supported || !request || !extents ||
+        !managerSupports(connection, tree->root, supported, request))
+        return std::nullopt;
+
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = request;
+    xcb_send_event(connection, false, tree->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+
+    // The answer is a property the manager sets; its notice goes to Qt's own event queue,
+    // so the property is read again until it is there.
+    const QDeadlineTimer deadline(wait);
+    for (;;) {
+        if (const auto frame = extentsOf(connection, id, extents))
+            return frame;
+        if (deadline.hasExpired())
+            return std::nullopt;
+        QThread::usleep(200);
+    }
+}
+
+#else
+
+std::optional<QMargins> frameExtentsBeforeMapping(QWindow *, std::chrono::milliseconds)
+{
+    return std::nullopt;
+}
+
+#endif

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include <fcntl.h>
 #include <pulse/pulseaudio.h>
 #include <sndfile.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,12 +66,8 @@ void disconnectWhenMade(pa_stream *stream, void *)
 
 } // namespace
 
-std::unique_ptr<WavFile> WavFile::open(const char *hostPath)
+std::unique_ptr<WavFile> WavFile::fromDescriptor(int fd)
 {
-    if (!hostPath || !*hostPath)
-        return {};
-    // O_NONBLOCK keeps a FIFO at the path from stalling the caller until a writer comes along.
-    const int fd = ::open(hostPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return {};
     struct stat status = {};
@@ -112,17 +108,30 @@ int64_t WavFile::readFrames(float *out, int64_t count)
 
 std::unique_ptr<PulsePlayer> PulsePlayer::start()
 {
-    pa_threaded_mainloop *loop = pa_threaded_mainloop_new();
-    if (!loop)
-        return {};
-    if (pa_threaded_mainloop_start(loop) < 0) {
-        pa_threaded_mainloop_free(loop);
+    const int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    pa_threaded_mainloop *loop = wakeFd >= 0 ? pa_threaded_mainloop_new() : nullptr;
+    if (!loop) {
+        if (wakeFd >= 0)
+            ::close(wakeFd);
         return {};
     }
-    return std::unique_ptr<PulsePlayer>(new PulsePlayer(loop));
+    std::unique_ptr<PulsePlayer> player(new PulsePlayer(loop, wakeFd));
+    if (!player->m_wakeEvent || pa_threaded_mainloop_start(loop) < 0)
+        return {};
+    return player;
 }
 
-PulsePlayer::PulsePlayer(pa_threaded_mainloop *loop) : m_loop(loop) {}
+PulsePlayer::PulsePlayer(pa_threaded_mainloop *loop, int wakeFd) : m_loop(loop), m_wakeFd(wakeFd)
+{
+    // The loop's thread is not running yet, so no lock is needed.
+    const pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
+    m_wakeEvent = api->io_new(
+        pa_threaded_mainloop_get_api(m_loop), m_wakeFd, PA_IO_EVENT_INPUT,
+        [](pa_mainloop_api *, pa_io_event *, int, pa_io_event_flags_t, void *player) {
+            static_cast<PulsePlayer *>(player)->takeRequest();
+        },
+        this);
+}
 
 PulsePlayer::~PulsePlayer()
 {
@@ -130,6 +139,8 @@ PulsePlayer::~PulsePlayer()
         LoopLock lock(m_loop);
         closeStream();
         m_pending.reset();
+        if (m_wakeEvent)
+            pa_threaded_mainloop_get_api(m_loop)->io_free(m_wakeEvent);
         if (m_context) {
             pa_context_set_state_callback(m_context, nullptr, nullptr);
             pa_context_disconnect(m_context);
@@ -139,11 +150,40 @@ PulsePlayer::~PulsePlayer()
     }
     pa_threaded_mainloop_stop(m_loop);
     pa_threaded_mainloop_free(m_loop);
+    if (m_requestFd >= 0)
+        ::close(m_requestFd);
+    ::close(m_wakeFd);
 }
 
-void PulsePlayer::play(std::unique_ptr<WavFile> file)
+void PulsePlayer::play(int fd)
 {
-    LoopLock lock(m_loop);
+    {
+        std::lock_guard lock(m_requestMutex);
+        // A request the player has not come to yet is overtaken, as a sound playing would be.
+        if (m_requestFd >= 0)
+            ::close(m_requestFd);
+        m_requestFd = fd;
+        m_requested = true;
+    }
+    ::eventfd_write(m_wakeFd, 1);
+}
+
+void PulsePlayer::takeRequest()
+{
+    eventfd_t count = 0;
+    ::eventfd_read(m_wakeFd, &count);
+    int fd = -1;
+    {
+        std::lock_guard lock(m_requestMutex);
+        if (!std::exchange(m_requested, false))
+            return;
+        fd = std::exchange(m_requestFd, -1);
+    }
+    playFile(WavFile::fromDescriptor(fd));
+}
+
+void PulsePlayer::playFile(std::unique_ptr<WavFile> file)
+{
     closeStream();
     m_pending = std::move(file);
     if (!m_pending)

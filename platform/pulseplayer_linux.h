@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct pa_context;
+struct pa_io_event;
 struct pa_stream;
 struct pa_threaded_mainloop;
 struct sf_private_tag;
@@ -15,9 +17,9 @@ namespace platform {
 class WavFile
 {
 public:
-    // Opens the file if it is a regular file holding a WAV sound that can be played, else gives
-    // null. Reads only the header, and never blocks on a FIFO or a device standing at the path.
-    static std::unique_ptr<WavFile> open(const char *hostPath);
+    // Takes over fd, a file open for reading, and gives the sound it holds if it is a regular
+    // file holding a WAV sound that can be played, else null. Reads only the header.
+    static std::unique_ptr<WavFile> fromDescriptor(int fd);
     ~WavFile();
     WavFile(const WavFile &) = delete;
     WavFile &operator=(const WavFile &) = delete;
@@ -47,13 +49,16 @@ public:
     PulsePlayer(const PulsePlayer &) = delete;
     PulsePlayer &operator=(const PulsePlayer &) = delete;
 
-    // Any thread: cuts off the sound playing and plays file instead, or nothing if it is null.
-    void play(std::unique_ptr<WavFile> file);
+    // Any thread, and returns at once: cuts off the sound playing and plays the file open on fd
+    // instead, taking the descriptor over; -1 plays nothing.
+    void play(int fd);
 
 private:
-    explicit PulsePlayer(pa_threaded_mainloop *loop);
+    PulsePlayer(pa_threaded_mainloop *loop, int wakeFd);
 
-    // All of these run with the loop's lock held.
+    // All of these run on the player's thread, with the loop's lock held.
+    void takeRequest();
+    void playFile(std::unique_ptr<WavFile> file);
     void connect();
     void startStream();
     void closeStream();
@@ -63,6 +68,13 @@ private:
     void onDrained(pa_stream *stream);
 
     pa_threaded_mainloop *m_loop = nullptr;
+    // The callers' requests reach the player's thread through an eventfd, so that asking for a
+    // sound never waits for that thread to let go of the loop.
+    int m_wakeFd = -1;
+    pa_io_event *m_wakeEvent = nullptr;
+    std::mutex m_requestMutex;
+    int m_requestFd = -1;      // guarded by m_requestMutex; the latest request's file
+    bool m_requested = false; // guarded by m_requestMutex
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;
     std::unique_ptr<WavFile> m_pending; // waits for the connection to the server

@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "soundmodule.h"
 #include "winpath.h"
@@ -80,10 +82,19 @@ bool loadSoundModule()
     return true;
 }
 
-bool isRegularFile(const QByteArray &name)
+// The sound file opened for the player, or -1 when there is none to read at the path.
+// O_NONBLOCK keeps a FIFO at the path from stalling the caller until a writer comes along.
+int openSoundFile(const QByteArray &name)
 {
+    if (name.isEmpty())
+        return -1;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     struct stat status = {};
-    return !name.isEmpty() && ::stat(name.constData(), &status) == 0 && S_ISREG(status.st_mode);
+    if (fd >= 0 && (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -92,11 +103,17 @@ bool sndPlaySoundA(const char *path, unsigned)
 {
     const QByteArray file =
         path ? QFile::encodeName(hostPath(QString::fromLocal8Bit(path))) : QByteArray();
+    // Opened here, so that what the player reads is the file found now. Reading it, even its
+    // header, is the player's work, off the caller's thread.
+    const int fd = openSoundFile(file);
     QMutexLocker locker(&moduleMutex);
     // Silence needs no sound system, unless a sound already plays and must be cut off.
-    if (!soundModule.play && (!isRegularFile(file) || !loadSoundModule()))
+    if (!soundModule.play && (fd < 0 || !loadSoundModule())) {
+        if (fd >= 0)
+            ::close(fd);
         return false;
-    return soundModule.play(file.isEmpty() ? nullptr : file.constData());
+    }
+    return soundModule.play(fd);
 }
 
 } // namespace platform

@@ -5,9 +5,11 @@
 
 extern "C" {
 
-// Cuts off the sound playing and plays the WAV file at the host path instead; a null path, or a
-// file that cannot be played, leaves silence. Returns whether a sound was started. Any thread.
-using ZarvoltSoundPlay = bool (*)(const char *hostPath);
+// Cuts off the sound playing and plays the file open for reading on fd instead, taking the
+// descriptor over; -1 leaves silence. Returns at once, whether the file was handed to the
+// player: the player's thread reads it, and a file that is no WAV it can play is silence.
+// Any thread.
+using ZarvoltSoundPlay = bool (*)(int fd);
 // Stops playback and lets go of the sound server; a later play starts afresh.
 using ZarvoltSoundShutdown = void (*)();
 }

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <type_traits>
 
+#include <unistd.h>
+
 #include "pulseplayer_linux.h"
 
 namespace {
@@ -13,18 +15,19 @@ std::unique_ptr<platform::PulsePlayer> player; // guarded by playerMutex
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) bool zarvolt_sound_play(const char *hostPath)
+extern "C" __attribute__((visibility("default"))) bool zarvolt_sound_play(int fd)
 {
-    std::unique_ptr<platform::WavFile> file = platform::WavFile::open(hostPath);
-    const bool playable = file != nullptr;
     std::lock_guard lock(playerMutex);
     // Silence needs no player, unless a sound already plays and must be cut off.
-    if (!player && playable)
+    if (!player && fd >= 0)
         player = platform::PulsePlayer::start();
-    if (!player)
+    if (!player) {
+        if (fd >= 0)
+            ::close(fd);
         return false;
-    player->play(std::move(file));
-    return playable;
+    }
+    player->play(fd);
+    return fd >= 0;
 }
 
 extern "C" __attribute__((visibility("default"))) void zarvolt_sound_shutdown()

@@ -55,11 +55,11 @@ bool play(const QString &windowsPath, qint64 *elapsedMs = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
-    const bool started = platform::sndPlaySoundA(windowsPath.toLocal8Bit().constData(),
+    const bool accepted = platform::sndPlaySoundA(windowsPath.toLocal8Bit().constData(),
                                                  platform::SND_ASYNC | platform::SND_NODEFAULT);
     if (elapsedMs)
         *elapsedMs = timer.elapsed();
-    return started;
+    return accepted;
 }
 
 // What is wrong with a recording that should hold tone, from its start to its end; empty if
@@ -224,8 +224,8 @@ int childQuitWhilePlaying(const QString &wav)
 int childPlayOnce(const QString &path)
 {
     qint64 ms = 0;
-    const bool started = play(path, &ms);
-    printf("started=%d ms=%lld\n", int(started), ms);
+    const bool accepted = play(path, &ms);
+    printf("accepted=%d ms=%lld\n", int(accepted), ms);
     fflush(stdout);
     QTimer::singleShot(100, QCoreApplication::instance(), &QCoreApplication::quit);
     return QCoreApplication::exec();
@@ -555,7 +555,10 @@ void TestSound::shortSoundsPlayInFull()
 void TestSound::badFilesGiveSilenceAndDoNoHarm_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("started");
+    // Whether the call takes the file: one it finds at the path is handed to the sound system,
+    // which reads it on its own thread.
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("plays");
     // Made afresh, as the table is made again for each run of the test's rows.
     const auto file = [this](const char *name) {
         const QString path = hostFile(QLatin1String(name));
@@ -573,37 +576,37 @@ void TestSound::badFilesGiveSilenceAndDoNoHarm_data()
         return bytes;
     };
 
-    QTest::newRow("missing") << "missing.wav" << false;
+    QTest::newRow("missing") << "missing.wav" << false << false;
 
     QVERIFY(writeBytes(file("text.wav"), "Not a sound, only some words.\n"));
-    QTest::newRow("text") << "text.wav" << false;
+    QTest::newRow("text") << "text.wav" << true << false;
 
     QByteArray noise(64 * 1024, Qt::Uninitialized);
     QRandomGenerator seeded(20261222);
     seeded.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
     QVERIFY(writeBytes(file("random.wav"), noise));
-    QTest::newRow("random bytes") << "random.wav" << false;
+    QTest::newRow("random bytes") << "random.wav" << true << false;
 
     QVERIFY(writeTone(file("aiff.wav"), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 1, Answer));
-    QTest::newRow("AIFF named .wav") << "aiff.wav" << false;
+    QTest::newRow("AIFF named .wav") << "aiff.wav" << true << false;
 
     QVERIFY(writeBytes(file("empty.wav"), {}));
-    QTest::newRow("empty") << "empty.wav" << false;
+    QTest::newRow("empty") << "empty.wav" << true << false;
 
     QVERIFY(writeBytes(file("cut-in-header.wav"), wav.left(30)));
-    QTest::newRow("cut in the header") << "cut-in-header.wav" << false;
+    QTest::newRow("cut in the header") << "cut-in-header.wav" << true << false;
 
     QVERIFY(writeBytes(file("header-only.wav"), wav.left(header)));
-    QTest::newRow("header and no samples") << "header-only.wav" << false;
+    QTest::newRow("header and no samples") << "header-only.wav" << true << false;
 
     QByteArray unknownCodec = wav;
     qToLittleEndian<quint16>(0x7777, unknownCodec.data() + 20);
     QVERIFY(writeBytes(file("unknown-codec.wav"), unknownCodec));
-    QTest::newRow("unknown codec") << "unknown-codec.wav" << false;
+    QTest::newRow("unknown codec") << "unknown-codec.wav" << true << false;
 
     // The sizes claim gigabytes, the file holds half a second: that half second plays.
     QVERIFY(writeBytes(file("claims-gigabytes.wav"), withSizes(wav, data, 0xfffff000u)));
-    QTest::newRow("header claims gigabytes") << "claims-gigabytes.wav" << true;
+    QTest::newRow("header claims gigabytes") << "claims-gigabytes.wav" << true << true;
 
     // A gigabyte of silence, sparse on disk: it plays, and must be streamed, not decoded first.
     const quint32 gigabyte = 1u << 30;
@@ -612,24 +615,25 @@ void TestSound::badFilesGiveSilenceAndDoNoHarm_data()
     QVERIFY(huge.write(withSizes(wav.left(header), data, gigabyte)) == header);
     QVERIFY(huge.resize(header + gigabyte));
     huge.close();
-    QTest::newRow("a gigabyte of samples") << "huge.wav" << true;
+    QTest::newRow("a gigabyte of samples") << "huge.wav" << true << true;
 
     QVERIFY(QDir().mkdir(file("directory.wav")));
-    QTest::newRow("directory") << "directory.wav" << false;
+    QTest::newRow("directory") << "directory.wav" << false << false;
 
     QVERIFY(mkfifo(QFile::encodeName(file("fifo.wav")).constData(), 0600) == 0);
-    QTest::newRow("FIFO") << "fifo.wav" << false;
+    QTest::newRow("FIFO") << "fifo.wav" << false << false;
 
     const QString unreadable = file("unreadable.wav");
     QVERIFY(writeBytes(unreadable, wav));
     QVERIFY(QFile::setPermissions(unreadable, {}));
-    QTest::newRow("unreadable") << "unreadable.wav" << false;
+    QTest::newRow("unreadable") << "unreadable.wav" << false << false;
 }
 
 void TestSound::badFilesGiveSilenceAndDoNoHarm()
 {
     QFETCH(QString, name);
-    QFETCH(bool, started);
+    QFETCH(bool, accepted);
+    QFETCH(bool, plays);
     if (!m_recorder)
         QSKIP(qPrintable(m_noServer));
     QVERIFY(waitForSilence());
@@ -644,7 +648,7 @@ void TestSound::badFilesGiveSilenceAndDoNoHarm()
         QVERIFY(QFile::setPermissions(m_dir.path(), QFile::Permissions(0x7700)));
         QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.err));
         const QRegularExpressionMatch match =
-            QRegularExpression(QStringLiteral("^started=0 ms=(\\d+)$"),
+            QRegularExpression(QStringLiteral("^accepted=0 ms=(\\d+)$"),
                                QRegularExpression::MultilineOption)
                 .match(run.out);
         QVERIFY2(match.hasMatch(), qPrintable(run.out + run.err));
@@ -654,7 +658,7 @@ void TestSound::badFilesGiveSilenceAndDoNoHarm()
         QTest::qWait(400);
         const qint64 call = m_recorder->mark();
         qint64 ms = 0;
-        QCOMPARE(play(windowsPath(name), &ms), started);
+        QCOMPARE(play(windowsPath(name), &ms), accepted);
         QVERIFY2(ms < FastMs, qPrintable(QStringLiteral("the call took %1 ms").arg(ms)));
         // The low tone played up to the call, and stops with it even when nothing replaces it.
         const QVector<float> before = m_recorder->samples(call - Window, Window);
@@ -664,7 +668,7 @@ void TestSound::badFilesGiveSilenceAndDoNoHarm()
         // little into every frequency.
         QString wrong = wrongWithCutOff(after.mid(0, samplesFor(Answer.seconds - 0.1)), Low, 150);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        if (!started) {
+        if (!plays) {
             wrong = wrongWithSilence(after, 150);
             QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         }

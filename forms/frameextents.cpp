@@ -55,10 +55,15 @@ bool managerSupports(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t
 
 std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds wait)
 {
+    // Other platforms than xcb may give the X11 interface too (offscreen does), with no
+    // connection behind it.
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window || !window->handle())
+    if (!x11 || QGuiApplication::platformName() != QLatin1String("xcb") || !window ||
+        !window->handle())
         return std::nullopt;
     xcb_connection_t *const connection = x11->connection();
+    if (!connection)
+        return std::nullopt;
     const auto id = xcb_window_t(window->winId());
 
     // Asked together, so that they cost one round trip. An atom no client has made yet

@@ -332,6 +332,8 @@ private slots:
     void frames_data();
     void frames();
     void titleWindowAtStartUp();
+    void otherPlatforms_data();
+    void otherPlatforms();
     void maximisedWindowIsLeftAlone();
     void promptLineSitsBelowTheMenuBar();
     void colours_data();
@@ -460,6 +462,35 @@ void TestForms::titleWindowAtStartUp()
 
     // Its icon is read without Qt loading an image format plugin.
     QVERIFY2(seen.value("image format plugins loaded") == QList<int>{0}, qPrintable(errors));
+}
+
+void TestForms::otherPlatforms_data()
+{
+    QTest::addColumn<QString>("platform");
+    // Both give the X11 native interface where X11 is to be had, with no X connection behind it.
+    QTest::newRow("offscreen") << "offscreen";
+    QTest::newRow("minimal") << "minimal";
+}
+
+void TestForms::otherPlatforms()
+{
+    QFETCH(QString, platform);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ZARVOLT_PROGRAM));
+    QVERIFY(program.waitForStarted());
+    // Its title window is shown at once; a fault in showing it would have ended it by now.
+    const bool ended = program.waitForFinished(1500);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished();
+    }
+    QVERIFY2(!ended, qPrintable(QStringLiteral("ended with %1, status %2: %3")
+                                    .arg(program.exitCode())
+                                    .arg(program.exitStatus())
+                                    .arg(QString::fromLocal8Bit(program.readAllStandardError()))));
 }
 
 void TestForms::maximisedWindowIsLeftAlone()

@@ -3,8 +3,8 @@
 #include <QWidget>
 
 // The smallest Qt Widgets program with a window: what start-up and memory are measured against.
-// Built a second time with a line of text, which brings up the font system, and a third time
-// linked with the sound libraries, to tell how much of a difference each of those makes.
+// Built a second time with a line of text, which brings up the font system, to tell how much of
+// the difference that makes.
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);

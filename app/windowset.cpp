@@ -22,17 +22,6 @@ WindowSet::~WindowSet()
     delete m_form5;
 }
 
-namespace {
-
-// A closed window lingers until its deferred delete runs, and events that came in with the
-// close may still ask for it; Qt takes WA_DeleteOnClose off a window once it has closed.
-template <class Window> Window *ifOpen(Window *window)
-{
-    return window && window->testAttribute(Qt::WA_DeleteOnClose) ? window : nullptr;
-}
-
-} // namespace
-
 template <> QPointer<Form1> &WindowSet::slot<Form1>()
 {
     return m_form1;
@@ -53,8 +42,11 @@ template <> QPointer<Form5> &WindowSet::slot<Form5>()
 template <class Window> Window *WindowSet::show()
 {
     QPointer<Window> &window = slot<Window>();
-    if (!ifOpen(window.data())) {
+    if (!window) {
         window = new Window;
+        // A closed window lingers until its deferred delete runs, and events that came in with
+        // the close may still ask for it: it is forgotten as it closes.
+        connect(window.data(), &Window::closed, this, [this] { slot<Window>().clear(); });
         opened(window.data());
     }
     window->show();
@@ -71,7 +63,7 @@ template <class Window> void WindowSet::hide()
 
 template <class Window> Window *WindowSet::find() const
 {
-    return ifOpen(const_cast<WindowSet *>(this)->slot<Window>().data());
+    return const_cast<WindowSet *>(this)->slot<Window>().data();
 }
 
 void WindowSet::opened(Form1 *form)

@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include <QCloseEvent>
 #include <QIcon>
 
 #include "forms/clickfilter.h"
@@ -36,4 +37,11 @@ Form1::Form1(QWidget *parent)
     Label2->setAutoSize(true);
 
     new OuterFrame(this, twips::rect(1140, 1725, 7365, 4020), {Label1, Label3, Label2});
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
 }

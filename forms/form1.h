@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class Label;
+class QCloseEvent;
 
 // The title window, the first one the program shows.
 class Form1 : public QWidget
@@ -16,5 +17,10 @@ public:
     Label *const Label2; // the maker's notice
 
 signals:
+    // The window has closed; Qt deletes it later.
+    void closed();
     void clicked();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 };

@@ -1,5 +1,6 @@
 #include "form2.h"
 
+#include <QCloseEvent>
 #include <QAction>
 #include <QCursor>
 #include <QIcon>
@@ -44,4 +45,11 @@ Form2::Form2(QWidget *parent)
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     new OuterFrame(this, twips::rect(2580, 1440, 4350, 4890), {Label1});
+}
+
+void Form2::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
 }

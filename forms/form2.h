@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 class Label;
+class QCloseEvent;
 class QAction;
 class QMenu;
 
@@ -20,5 +21,10 @@ public:
     QAction *const Sound;
 
 signals:
+    // The window has closed; Qt deletes it later.
+    void closed();
     void clicked();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 };

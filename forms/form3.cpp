@@ -1,5 +1,6 @@
 #include "form3.h"
 
+#include <QCloseEvent>
 #include <QIcon>
 #include <QPushButton>
 
@@ -42,4 +43,11 @@ Form3::Form3(QWidget *parent)
 
     new OuterFrame(this, twips::rect(2490, 1965, 4890, 3645),
                    {Command1, Command2, Command4, Label1});
+}
+
+void Form3::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class Label;
+class QCloseEvent;
 class QPushButton;
 
 // The help window.
@@ -16,4 +17,11 @@ public:
     QPushButton *const Command2; // "Help"
     QPushButton *const Command4; // "About Zarvolt"
     Label *const Label1;         // the help text
+
+signals:
+    // The window has closed; Qt deletes it later.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 };

@@ -1,5 +1,6 @@
 #include "form5.h"
 
+#include <QCloseEvent>
 #include <QIcon>
 
 #include "forms/backdrop.h"
@@ -24,4 +25,11 @@ Form5::Form5(QWidget *parent) : QWidget(parent), Label1(new Label(QString(), thi
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     new OuterFrame(this, twips::rect(3375, 1455, 2790, 3150), {Label1});
+}
+
+void Form5::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class Label;
+class QCloseEvent;
 
 // The answer window; its label receives each answer.
 class Form5 : public QWidget
@@ -14,5 +15,10 @@ public:
     Label *const Label1;
 
 signals:
+    // The window has closed; Qt deletes it later.
+    void closed();
     void clicked();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 };

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "app/windowset.h"
+#include "memoryheld.h"
 #include "forms/form2.h"
 #include "forms/form5.h"
 #include "forms/label.h"
@@ -23,18 +24,12 @@ namespace {
 
 constexpr int Asks = 10'000;
 constexpr int WarmUpAsks = 500;
-#if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer keeps freed memory in quarantine, so resident memory grows whether or not
-// anything leaks; its leak check covers that build instead.
-constexpr qint64 AllowedGrowthKiB = 64 * 1024;
-#else
 constexpr qint64 AllowedGrowthKiB = 2048;
-#endif
 // Every so often the sound is let play to its end and the player lets go of its stream.
 constexpr int QuietEvery = 500;
 constexpr int QuietMs = 2000;
 
-// A field of /proc/self/status, such as VmRSS (in KiB) or Threads.
+// A field of /proc/self/status, such as Threads.
 qint64 status(const QByteArray &field)
 {
     QFile file(QStringLiteral("/proc/self/status"));
@@ -108,14 +103,14 @@ private:
 
 struct Sample
 {
-    qint64 rssKiB;
+    qint64 heldKiB;
     qint64 threads;
     qsizetype files;
 };
 
 Sample sample()
 {
-    return {status("VmRSS"), status("Threads"), openFiles()};
+    return {memoryHeldBytes() / 1024, status("Threads"), openFiles()};
 }
 
 } // namespace
@@ -180,8 +175,9 @@ void TestSoak::asksWithSoundKeepMemoryFlat()
             }
             QTest::qWait(QuietMs);
             const Sample now = sample();
-            qInfo("ask %5d: VmRSS %lld KiB, %lld threads, %lld files, stream #%lld, %lld ms", ask,
-                  now.rssKiB, now.threads, qlonglong(now.files), lastStream, clock.elapsed());
+            qInfo("ask %5d: %s %lld KiB, %lld threads, %lld files, stream #%lld, %lld ms", ask,
+                  memoryHeldName(), now.heldKiB, now.threads, qlonglong(now.files), lastStream,
+                  clock.elapsed());
             if (ask == WarmUpAsks)
                 warm = now;
         }
@@ -198,9 +194,11 @@ void TestSoak::asksWithSoundKeepMemoryFlat()
     QVERIFY2(lastStream - firstStream >= (Asks - WarmUpAsks) / 10,
              qPrintable(QStringLiteral("only %1 streams opened").arg(lastStream - firstStream)));
     QVERIFY2(
-        end.rssKiB - warm.rssKiB < AllowedGrowthKiB,
-        qPrintable(
-            QStringLiteral("VmRSS grew from %1 KiB to %2 KiB").arg(warm.rssKiB).arg(end.rssKiB)));
+        end.heldKiB - warm.heldKiB < AllowedGrowthKiB,
+        qPrintable(QStringLiteral("%1 grew from %2 KiB to %3 KiB")
+                       .arg(QLatin1String(memoryHeldName()))
+                       .arg(warm.heldKiB)
+                       .arg(end.heldKiB)));
     // One sound file may be open at either moment.
     QVERIFY2(end.files <= warm.files + 1,
              qPrintable(

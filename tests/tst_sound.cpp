@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "memoryheld.h"
 #include "platform/sound.h"
 #include "sound/sinkrecorder.h"
 #include "sound/toneanalysis.h"
@@ -159,15 +160,6 @@ QStringList threadNames()
 int openFiles()
 {
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot).size());
-}
-
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
 }
 
 // The modes the test program runs in as a child of itself, each as a short program of its own.
@@ -750,7 +742,7 @@ void TestSound::manyPlaysLeaveNothingBehind()
     QVERIFY(playMany(1000));
     QTest::qWait(settleMs);
     const int files = openFiles();
-    const qint64 resident = residentBytes();
+    const qint64 held = memoryHeldBytes();
     const qint64 recorded = m_recorder->mark();
     const int streams = sinkInputsOf(QCoreApplication::applicationPid());
 
@@ -760,9 +752,11 @@ void TestSound::manyPlaysLeaveNothingBehind()
     QCOMPARE(sinkInputsOf(QCoreApplication::applicationPid()), streams);
     // What the recorder took in meanwhile is the test's own, not the player's.
     const qint64 recording = (m_recorder->mark() - recorded) * qint64(sizeof(qint16));
-    const qint64 growth = residentBytes() - resident - recording;
+    const qint64 growth = memoryHeldBytes() - held - recording;
     QVERIFY2(growth < 4 * 1024 * 1024,
-             qPrintable(QStringLiteral("grew by %1 KiB over 2000 plays").arg(growth / 1024)));
+             qPrintable(QStringLiteral("%1 grew by %2 KiB over 2000 plays")
+                            .arg(QLatin1String(memoryHeldName()))
+                            .arg(growth / 1024)));
 }
 
 void TestSound::startUpPaysNothing()

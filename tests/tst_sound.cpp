@@ -16,7 +16,8 @@
 #include <cmath>
 #include <memory>
 
-#include <grp.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -346,15 +347,18 @@ struct ChildRun
     qint64 ms = 0;
 };
 
+// Root reads a file whatever its mode: a child run without the capabilities that let it does
+// not. It stays root, so that it may still start the test program wherever that lies.
 ChildRun runChild(const QStringList &args, const QProcessEnvironment &environment,
-                  bool asNobody = false)
+                  bool withoutReadingAnyFile = false)
 {
     QProcess child;
     child.setProcessEnvironment(environment);
-    if (asNobody) {
+    if (withoutReadingAnyFile) {
         child.setChildProcessModifier([] {
-            const gid_t nogroup = 65534;
-            if (setgroups(1, &nogroup) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            // Taken out of the bounding set, they are not given back when the program starts.
+            if (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+                prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0)
                 _exit(126);
         });
     }
@@ -633,12 +637,10 @@ void TestSound::badFilesGiveSilenceAndDoNoHarm()
     const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
     if (geteuid() == 0 && QFile::exists(hostFile(name)) &&
         !(QFile::permissions(hostFile(name)) & readable)) {
-        // Root reads a file whatever its mode, so an unprivileged child of the test calls.
-        QVERIFY(QFile::setPermissions(m_dir.path(), QFile::Permissions(0x7755)));
         const ChildRun run = runChild({QStringLiteral("play-once"), windowsPath(name)},
                                       QProcessEnvironment::systemEnvironment(), true);
-        QVERIFY(QFile::setPermissions(m_dir.path(), QFile::Permissions(0x7700)));
-        QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.finished && run.exitCode == 0,
+                 qPrintable(QStringLiteral("exit code %1: %2").arg(run.exitCode).arg(run.err)));
         const QRegularExpressionMatch match =
             QRegularExpression(QStringLiteral("^accepted=0 ms=(\\d+)$"),
                                QRegularExpression::MultilineOption)

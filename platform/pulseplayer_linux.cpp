@@ -235,11 +235,11 @@ void PulsePlayer::onContextState()
 void PulsePlayer::startStream()
 {
     std::unique_ptr<WavFile> file = std::move(m_pending);
-    pa_sample_spec spec = {};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = uint32_t(file->sampleRate());
-    spec.channels = uint8_t(file->channels());
-    pa_stream *stream = pa_stream_new(m_context, "Zarvolt sound", &spec, nullptr);
+    pa_sample_spec samples = {};
+    samples.format = PA_SAMPLE_FLOAT32NE;
+    samples.rate = uint32_t(file->sampleRate());
+    samples.channels = uint8_t(file->channels());
+    pa_stream *stream = pa_stream_new(m_context, "Zarvolt sound", &samples, nullptr);
     if (!stream)
         return;
     m_stream = stream;
@@ -257,7 +257,7 @@ void PulsePlayer::startStream()
         this);
     pa_buffer_attr buffer = {};
     buffer.maxlength = uint32_t(-1);
-    buffer.tlength = uint32_t(pa_usec_to_bytes(BufferMicroseconds, &spec));
+    buffer.tlength = uint32_t(pa_usec_to_bytes(BufferMicroseconds, &samples));
     buffer.prebuf = uint32_t(-1);
     buffer.minreq = uint32_t(-1);
     buffer.fragsize = uint32_t(-1);

@@ -6,7 +6,6 @@
 #include <pulse/pulseaudio.h>
 #include <sndfile.h>
 #include <sys/eventfd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -70,11 +69,6 @@ std::unique_ptr<WavFile> WavFile::fromDescriptor(int fd)
 {
     if (fd < 0)
         return {};
-    struct stat status = {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return {};
-    }
     SF_INFO info = {};
     SNDFILE *file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
     if (!file) {

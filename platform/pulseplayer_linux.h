@@ -17,8 +17,8 @@ namespace platform {
 class WavFile
 {
 public:
-    // Takes over fd, a file open for reading, and gives the sound it holds if it is a regular
-    // file holding a WAV sound that can be played, else null. Reads only the header.
+    // Takes over fd, a regular file open for reading, and gives the sound it holds if it is a
+    // WAV sound that can be played, else null. Reads only the header.
     static std::unique_ptr<WavFile> fromDescriptor(int fd);
     ~WavFile();
     WavFile(const WavFile &) = delete;

@@ -5,7 +5,7 @@
 
 extern "C" {
 
-// Cuts off the sound playing and plays the file open for reading on fd instead, taking the
+// Cuts off the sound playing and plays the regular file open for reading on fd instead, taking the
 // descriptor over; -1 leaves silence. Returns at once, whether the file was handed to the
 // player: the player's thread reads it, and a file that is no WAV it can play is silence.
 // Any thread.

@@ -64,12 +64,6 @@ QString matchEntry(const QString &directory, const QString &name)
 
 } // namespace
 
-bool isAbsoluteWindowsPath(const QString &text)
-{
-    return text.size() >= 3 && isDriveLetter(text[0]) && text[1] == u':' &&
-           (text[2] == u'\\' || text[2] == u'/');
-}
-
 QString hostPath(const QString &windowsPath)
 {
     QString rest = windowsPath;

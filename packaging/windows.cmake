@@ -1,0 +1,60 @@
+# What a Windows user gets: zarvolt.exe with the Qt libraries, the Windows platform plugin and
+# the compiler's runtime beside it, as an NSIS installer and as a zip of the same tree.
+# The same files are copied beside the programs in the build tree, so that they run from there.
+
+get_target_property(ZARVOLT_QT_CORE_DLL Qt6::Core IMPORTED_LOCATION_RELEASE)
+get_filename_component(ZARVOLT_QT_BIN_DIR ${ZARVOLT_QT_CORE_DLL} DIRECTORY)
+get_filename_component(ZARVOLT_QT_PLUGIN_DIR ${ZARVOLT_QT_BIN_DIR}/../plugins ABSOLUTE)
+
+set(ZARVOLT_WINDOWS_DLLS ${ZARVOLT_QT_BIN_DIR}/Qt6Core.dll ${ZARVOLT_QT_BIN_DIR}/Qt6Gui.dll
+                         ${ZARVOLT_QT_BIN_DIR}/Qt6Widgets.dll)
+# The compiler's runtime, where the POSIX-thread mingw-w64 keeps it.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
+                OUTPUT_VARIABLE ZARVOLT_LIBSTDCXX OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libgcc_s_seh-1.dll
+                OUTPUT_VARIABLE ZARVOLT_LIBGCC OUTPUT_STRIP_TRAILING_WHITESPACE)
+find_file(ZARVOLT_WINPTHREAD libwinpthread-1.dll
+          PATHS /usr/x86_64-w64-mingw32/lib NO_DEFAULT_PATH REQUIRED)
+list(APPEND ZARVOLT_WINDOWS_DLLS ${ZARVOLT_LIBSTDCXX} ${ZARVOLT_LIBGCC} ${ZARVOLT_WINPTHREAD})
+set(ZARVOLT_WINDOWS_PLATFORM_PLUGIN ${ZARVOLT_QT_PLUGIN_DIR}/platforms/qwindows.dll)
+# The native look of push buttons and menus.
+set(ZARVOLT_WINDOWS_STYLE_PLUGIN ${ZARVOLT_QT_PLUGIN_DIR}/styles/qwindowsvistastyle.dll)
+
+set(bin ${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_BINDIR})
+set(ZARVOLT_BUILD_TREE_DLLS ${ZARVOLT_WINDOWS_DLLS})
+if(BUILD_TESTING)
+    list(APPEND ZARVOLT_BUILD_TREE_DLLS ${ZARVOLT_QT_BIN_DIR}/Qt6Test.dll)
+endif()
+add_custom_target(windows_runtime ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${bin}/platforms ${bin}/styles
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZARVOLT_BUILD_TREE_DLLS} ${bin}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZARVOLT_WINDOWS_PLATFORM_PLUGIN} ${bin}/platforms
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZARVOLT_WINDOWS_STYLE_PLUGIN} ${bin}/styles
+    VERBATIM)
+install(FILES ${ZARVOLT_WINDOWS_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${ZARVOLT_WINDOWS_PLATFORM_PLUGIN} DESTINATION ${CMAKE_INSTALL_BINDIR}/platforms)
+install(FILES ${ZARVOLT_WINDOWS_STYLE_PLUGIN} DESTINATION ${CMAKE_INSTALL_BINDIR}/styles)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+
+set(CPACK_GENERATOR NSIS ZIP)
+set(CPACK_PACKAGE_NAME zarvolt)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Zarvolt developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_FILE_NAME zarvolt-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Zarvolt)
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Zarvolt)
+# The Start-menu entry: bin/zarvolt.exe, shown as "Zarvolt".
+set(CPACK_PACKAGE_EXECUTABLES zarvolt Zarvolt)
+set(CPACK_NSIS_DISPLAY_NAME Zarvolt)
+set(CPACK_NSIS_PACKAGE_NAME Zarvolt)
+set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\\\zarvolt.exe)
+set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/forms/assets/smiley.ico)
+set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/forms/assets/smiley.ico)
+set(CPACK_NSIS_CONTACT ${ZARVOLT_AUTHOR_EMAIL})
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# A 64-bit installer: makensis's default stub is 32-bit, and 64-bit Windows-on-Windows aside,
+# a 32-bit installer cannot write where a 64-bit program belongs.
+set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS "-XTarget amd64-unicode")
+include(CPack)

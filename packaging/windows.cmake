@@ -25,15 +25,32 @@ set(ZARVOLT_BUILD_TREE_DLLS ${ZARVOLT_WINDOWS_DLLS})
 if(BUILD_TESTING)
     list(APPEND ZARVOLT_BUILD_TREE_DLLS ${ZARVOLT_QT_BIN_DIR}/Qt6Test.dll)
 endif()
-add_custom_target(windows_runtime ALL
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${bin}/platforms ${bin}/styles
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZARVOLT_BUILD_TREE_DLLS} ${bin}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZARVOLT_WINDOWS_PLATFORM_PLUGIN} ${bin}/platforms
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZARVOLT_WINDOWS_STYLE_PLUGIN} ${bin}/styles
-    VERBATIM)
-install(FILES ${ZARVOLT_WINDOWS_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${ZARVOLT_WINDOWS_PLATFORM_PLUGIN} DESTINATION ${CMAKE_INSTALL_BINDIR}/platforms)
-install(FILES ${ZARVOLT_WINDOWS_STYLE_PLUGIN} DESTINATION ${CMAKE_INSTALL_BINDIR}/styles)
+# Copied stripped of their symbols, which are most of their size and no use to a user.
+find_program(ZARVOLT_MINGW_STRIP x86_64-w64-mingw32-strip REQUIRED)
+set(copied)
+foreach(file IN LISTS ZARVOLT_BUILD_TREE_DLLS ZARVOLT_WINDOWS_PLATFORM_PLUGIN
+                      ZARVOLT_WINDOWS_STYLE_PLUGIN)
+    get_filename_component(name ${file} NAME)
+    if(file STREQUAL ZARVOLT_WINDOWS_PLATFORM_PLUGIN)
+        set(to ${bin}/platforms/${name})
+    elseif(file STREQUAL ZARVOLT_WINDOWS_STYLE_PLUGIN)
+        set(to ${bin}/styles/${name})
+    else()
+        set(to ${bin}/${name})
+    endif()
+    add_custom_command(OUTPUT ${to} DEPENDS ${file}
+        COMMAND ${ZARVOLT_MINGW_STRIP} --strip-unneeded -o ${to} ${file} VERBATIM)
+    list(APPEND copied ${to})
+endforeach()
+add_custom_target(windows_runtime ALL DEPENDS ${copied})
+
+foreach(file IN LISTS ZARVOLT_WINDOWS_DLLS)
+    get_filename_component(name ${file} NAME)
+    install(FILES ${bin}/${name} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endforeach()
+install(FILES ${bin}/platforms/qwindows.dll DESTINATION ${CMAKE_INSTALL_BINDIR}/platforms)
+install(FILES ${bin}/styles/qwindowsvistastyle.dll DESTINATION ${CMAKE_INSTALL_BINDIR}/styles)
+set(CPACK_STRIP_FILES ON)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 
 set(CPACK_GENERATOR NSIS ZIP)
@@ -54,7 +71,5 @@ set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/forms/assets/smiley.ico)
 set(CPACK_NSIS_CONTACT ${ZARVOLT_AUTHOR_EMAIL})
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-# A 64-bit installer: makensis's default stub is 32-bit, and 64-bit Windows-on-Windows aside,
-# a 32-bit installer cannot write where a 64-bit program belongs.
-set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS "-XTarget amd64-unicode")
+set(CPACK_NSIS_EXECUTABLE ${CMAKE_CURRENT_SOURCE_DIR}/makensis-amd64)
 include(CPack)

@@ -112,7 +112,7 @@ def run(*argv):
 def make_prefix(root, about_text="About Zarvolt, written by the test.\n", seconds=TONE_SECONDS):
     """A Wine prefix whose Windows folder holds eight tones, n.wav at TONES[n - 1]."""
     windows = os.path.join(root, "drive_c", "windows")
-    os.makedirs(windows)
+    os.makedirs(windows, exist_ok=True)
     for n, freq in enumerate(TONES, start=1):
         run("sox", "-n", "-r", "44100", "-c", "1", "-b", "16",
             os.path.join(windows, f"{n}.wav"), "synth", str(seconds), "sine", str(freq),

@@ -1,0 +1,252 @@
+"""The Windows program as a Windows user meets it, under Wine: the installer run silently into
+a fresh prefix, the installed program clicked through with real X clicks and keys, its sounds
+recorded from the test sink, the editor it starts, and the uninstaller.
+
+Wine's windows are X windows, so they are found and read with xdotool, xwininfo and xprop;
+AT-SPI does not reach a Windows program.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import zarvolt_e2e as e2e
+from zarvolt_e2e import TONES, click_at, note, run, wait_until
+
+INSTALLER = None
+FAKE_WINMM = None
+PROGRAM = r"C:\Program Files\Zarvolt\bin\zarvolt.exe"
+
+# Outer widths and places of the windows' designs, and where controls sit in the client area.
+TITLE_WIDTH = 491
+BALL_WIDTH = 290
+ANSWER_PLACE = (225, 97)
+ABOUT_BUTTON = (168 + 60, 112 + 32)  # the middle of "About Zarvolt"
+
+
+def visible_windows(title):
+    """The mapped X windows whose caption is title, as {xid: outer rectangle}."""
+    try:
+        out = run("xdotool", "search", "--all", "--onlyvisible", "--name", f"^{title}$")
+    except subprocess.CalledProcessError:
+        return {}  # nothing matched
+    found = {}
+    for xid in out.split():
+        try:
+            found[int(xid)] = e2e.x_outer_rect(int(xid))
+        except (subprocess.CalledProcessError, KeyError):
+            pass  # gone in between
+    return found
+
+
+def window_of_width(title, width, timeout=10):
+    """The one visible window with that caption whose client area is about as wide as the
+    design's outer width: the two windows captioned "Zarvolt" differ by far in width."""
+    def look():
+        for xid in visible_windows(title):
+            if abs(e2e.x_client_rect(xid).w - width) <= 24:
+                return xid
+        return None
+    return wait_until(look, timeout, f"a window {title!r} about {width} pixels wide")
+
+
+def net_wm_state(xid):
+    return run("xprop", "-id", str(xid), "_NET_WM_STATE")
+
+
+def wine_env(prefix, **extra):
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+    env.update(extra)
+    return env
+
+
+class WindowsProgram(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="zarvolt-wine-")
+        cls.prefix = os.path.join(cls.tmp, "prefix")
+        env = wine_env(cls.prefix)
+        started = time.monotonic()
+        # A fresh prefix, made without a display so that it shows nothing.
+        subprocess.run(["wineboot", "-i"], env=dict(env, DISPLAY=""), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        subprocess.run(["wineserver", "-w"], env=env, check=True, timeout=120)
+        note(f"a fresh Wine prefix in {time.monotonic() - started:.1f} s")
+        result = subprocess.run(["wine", INSTALLER, "/S"], env=env, timeout=180,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=env, check=True, timeout=120)
+        assert result.returncode == 0, f"the silent install exited with {result.returncode}"
+        cls.drive_c = os.path.join(cls.prefix, "drive_c")
+        cls.install_dir = os.path.join(cls.drive_c, "Program Files", "Zarvolt")
+        # The user's own files: eight tones, n.wav at TONES[n - 1], and the about text.
+        e2e.make_prefix(cls.prefix)
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run(["wineserver", "-k"], env=wine_env(cls.prefix), check=False)
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def setUp(self):
+        self.recorder = e2e.Recorder()
+        self.addCleanup(self.recorder.stop)
+        # Each test starts from no Wine process, so no window of an earlier one is about.
+        self.addCleanup(subprocess.run, ["wineserver", "-k"], env=wine_env(self.prefix),
+                        check=False)
+
+    def start(self, cwd=None, **env):
+        log = open(os.path.join(self.tmp, "zarvolt.log"), "w")
+        self.addCleanup(log.close)
+        process = subprocess.Popen(["wine", PROGRAM], env=wine_env(self.prefix, **env),
+                                   cwd=cwd or self.tmp, stdin=subprocess.DEVNULL,
+                                   stdout=log, stderr=subprocess.STDOUT)
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        title = window_of_width("Zarvolt", TITLE_WIDTH, timeout=20)
+        return process, title
+
+    def open_ball(self, title):
+        client = e2e.x_client_rect(title)
+        # The top-left corner of the title window: clear of its three labels.
+        click_at(client.x + 20, client.y + 20, title, "click on the title window")
+        ball = window_of_width("Zarvolt", BALL_WIDTH)
+        wait_until(lambda: title not in visible_windows("Zarvolt"), 5,
+                   "the title window to hide")
+        return ball
+
+    def ask(self, ball):
+        """Clicks the ball; returns the answer window and the answer heard (None: silence)."""
+        self.recorder.wait_for_silence()
+        client = e2e.x_client_rect(ball)
+        # Upper middle of the ball: below the menu bar, above the prompt line, and clear of
+        # the answer window, which covers the ball's middle.
+        click_at(client.x + 30, client.y + 60, ball, "click on the ball")
+        answer = wait_until(lambda: next(iter(visible_windows("The Answer Is")), None), 5,
+                            "the answer window to show")
+        return answer, self.recorder.hear()
+
+    def options(self, ball, downs):
+        """Options, then the item that many steps down, chosen with Return."""
+        client = e2e.x_client_rect(ball)
+        click_at(client.x + 22, client.y + 9, ball, "click on the Options menu")
+        time.sleep(0.5)
+        run("xdotool", *(["key", "Down"] * downs), "key", "Return")
+
+    def test_1_installed(self):
+        for path in ("bin/zarvolt.exe", "bin/Qt6Core.dll", "bin/Qt6Gui.dll",
+                     "bin/Qt6Widgets.dll", "bin/platforms/qwindows.dll",
+                     "bin/libstdc++-6.dll", "bin/libwinpthread-1.dll", "Uninstall.exe"):
+            self.assertTrue(os.path.isfile(os.path.join(self.install_dir, path)),
+                            f"{path} is not installed")
+        self.assertTrue(self.start_menu_entries(), "no Start-menu entry")
+        note("installed into Program Files with a Start-menu entry and an uninstaller")
+
+    def start_menu_entries(self):
+        found = []
+        for root, _, files in os.walk(self.drive_c):
+            if "Start Menu" in root:
+                found += [os.path.join(root, f) for f in files if f == "Zarvolt.lnk"]
+        return found
+
+    def test_2_the_whole_flow(self):
+        process, title = self.start()
+        place = e2e.x_outer_rect(title)
+        note(f"the title window shows at {place}")
+
+        ball = self.open_ball(title)
+        note("a click on the title window hides it and shows the ball window")
+
+        heard = []
+        for _ in range(5):
+            answer, n = self.ask(ball)
+            self.assertIsNotNone(n, "an ask with the sound on played nothing")
+            heard.append(n)
+            rect = e2e.x_outer_rect(answer)
+            self.assertLessEqual(abs(rect.x - ANSWER_PLACE[0]) + abs(rect.y - ANSWER_PLACE[1]),
+                                 24, f"the answer window is at {rect}")
+        note(f"five asks, each with the answer window up and a tone heard: {heard} "
+             f"({', '.join(f'{TONES[n - 1]} Hz' for n in heard)})")
+
+        client = e2e.x_client_rect(answer)
+        click_at(client.x + 10, client.y + 10, answer, "click on the answer window")
+        wait_until(lambda: not visible_windows("The Answer Is"), 5,
+                   "a click to hide the answer window")
+        note("a click on the answer window hides it")
+
+        self.options(ball, downs=2)  # Help, Sound
+        _, n = self.ask(ball)
+        self.assertIsNone(n, "with Options -> Sound off an ask still played a sound")
+        note("Options -> Sound off: the answer window shows, nothing is heard")
+        self.options(ball, downs=2)
+        _, n = self.ask(ball)
+        self.assertIsNotNone(n, "Options -> Sound on again, but nothing was heard")
+        note("Options -> Sound on again: the next ask is heard")
+
+        self.options(ball, downs=1)  # Help
+        help_window = wait_until(lambda: next(iter(visible_windows("Help")), None), 5,
+                                 "Options -> Help to show the help window")
+        client = e2e.x_client_rect(help_window)
+        click_at(client.x + ABOUT_BUTTON[0], client.y + ABOUT_BUTTON[1], help_window,
+                 "click on About Zarvolt")
+        editor = wait_until(lambda: next(iter(visible_windows("zarvolt.txt - Notepad")), None),
+                            15, "notepad on zarvolt.txt")
+        wait_until(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in net_wm_state(editor) and
+                   "_NET_WM_STATE_MAXIMIZED_HORZ" in net_wm_state(editor), 5,
+                   "the editor to be maximised")
+        note("About Zarvolt starts notepad on c:\\windows\\zarvolt.txt, maximised")
+        e2e.wm_close(editor)
+        wait_until(lambda: not visible_windows("zarvolt.txt - Notepad"), 10, "notepad to close")
+
+        e2e.wm_close(ball)
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.fail("the program still runs 10 s after its ball window was closed")
+        self.assertFalse(visible_windows("Help") or visible_windows("Zarvolt"),
+                         "a window of the program is still on the screen")
+        note("closing the ball window ends the program")
+
+    def test_3_no_winmm_from_the_working_directory(self):
+        work = tempfile.mkdtemp(dir=self.tmp)
+        shutil.copy(FAKE_WINMM, os.path.join(work, "winmm.dll"))
+        log = os.path.join(work, "calls.txt")
+        # Wine would take its own winmm over any file of that name; this makes it take a file.
+        _, title = self.start(cwd=work, WINEDLLOVERRIDES="winmm=n,b",
+                              ZARVOLT_FAKE_WINMM_LOG=run("winepath", "-w", log).strip())
+        ball = self.open_ball(title)
+        _, n = self.ask(ball)
+        self.assertIsNotNone(n, "nothing was heard")
+        self.assertFalse(os.path.exists(log), "the winmm.dll in the working directory was used")
+        note("a winmm.dll in the working directory is not used: the system's plays the sound")
+
+    def test_4_uninstall(self):
+        env = wine_env(self.prefix)
+        subprocess.run(["wine", os.path.join(self.install_dir, "Uninstall.exe"), "/S"], env=env,
+                       timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The uninstaller runs on from a copy of itself, so its files go a moment later.
+        wait_until(lambda: not os.path.exists(os.path.join(self.install_dir, "bin")), 60,
+                   "the uninstaller to remove the program")
+        subprocess.run(["wineserver", "-w"], env=env, timeout=120)
+        self.assertFalse(self.start_menu_entries(), "the Start-menu entry is still there")
+        note("the uninstaller removes the program and its Start-menu entry")
+
+
+def main():
+    global INSTALLER, FAKE_WINMM
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--installer", required=True)
+    parser.add_argument("--fake-winmm", required=True)
+    args, rest = parser.parse_known_args()
+    INSTALLER = os.path.abspath(args.installer)
+    FAKE_WINMM = os.path.abspath(args.fake_winmm)
+    for var in ("DISPLAY", "PULSE_SERVER", "ZARVOLT_TEST_SINK"):
+        if not os.environ.get(var):
+            sys.exit(f"{var} is not set: run this test inside scripts/with-desktop")
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

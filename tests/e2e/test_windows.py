@@ -9,11 +9,14 @@ AT-SPI does not reach a Windows program.
 import argparse
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+
+import pefile
 
 import zarvolt_e2e as e2e
 from zarvolt_e2e import TONES, click_at, note, run, wait_until
@@ -135,7 +138,7 @@ class WindowsProgram(unittest.TestCase):
         time.sleep(0.5)
         run("xdotool", *(["key", "Down"] * downs), "key", "Return")
 
-    def test_1_installed(self):
+    def test_0_installed(self):
         for path in ("bin/zarvolt.exe", "bin/Qt6Core.dll", "bin/Qt6Gui.dll",
                      "bin/Qt6Widgets.dll", "bin/platforms/qwindows.dll",
                      "bin/libstdc++-6.dll", "bin/libwinpthread-1.dll", "Uninstall.exe"):
@@ -143,6 +146,61 @@ class WindowsProgram(unittest.TestCase):
                             f"{path} is not installed")
         self.assertTrue(self.start_menu_entries(), "no Start-menu entry")
         note("installed into Program Files with a Start-menu entry and an uninstaller")
+
+        exe = pefile.PE(os.path.join(self.install_dir, "bin", "zarvolt.exe"))
+        self.assertEqual(exe.OPTIONAL_HEADER.Subsystem,
+                         pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"],
+                         "zarvolt.exe is not a GUI program")
+        strings = {}
+        for info in exe.FileInfo[0]:
+            if info.Key == b"StringFileInfo":
+                for table in info.StringTable:
+                    strings.update(table.entries)
+        self.assertEqual(strings.get(b"ProductName"), b"Zarvolt")
+        self.assertEqual(strings.get(b"ProductVersion"), b"1.00")
+        self.assertEqual(strings.get(b"FileVersion"), b"1.00")
+        self.assertEqual(exe.VS_FIXEDFILEINFO[0].FileVersionMS, 0x10000)
+        self.assertEqual(self.icon_sizes(exe), [(32, 32), (16, 16)])
+        note("zarvolt.exe is a GUI program with the version record (Zarvolt 1.00) and the "
+             "smiley icon in 32 and 16 pixels")
+
+    @staticmethod
+    def icon_sizes(exe):
+        """The sizes of the images in the executable's first icon group."""
+        group_type = pefile.RESOURCE_TYPE["RT_GROUP_ICON"]
+        for entry in exe.DIRECTORY_ENTRY_RESOURCE.entries:
+            if entry.id == group_type:
+                data = entry.directory.entries[0].directory.entries[0].data.struct
+                raw = exe.get_data(data.OffsetToData, data.Size)
+                count = struct.unpack_from("<H", raw, 4)[0]
+                # Each GRPICONDIRENTRY is 14 bytes; width and height are its first two.
+                return [(raw[6 + 14 * i] or 256, raw[7 + 14 * i] or 256) for i in range(count)]
+        return []
+
+    def test_1_starts_from_the_start_menu(self):
+        entry = self.start_menu_entries()[0]
+        subprocess.run(["wine", "start", "/unix", entry], env=wine_env(self.prefix), timeout=60,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        title = window_of_width("Zarvolt", TITLE_WIDTH, timeout=20)
+        self.assertTrue(self.running(), "no zarvolt.exe runs in the prefix")
+        e2e.wm_close(title)
+        wait_until(lambda: not self.running(), 10, "the program to end")
+        note("the Start-menu entry starts the program; closing the title window ends it")
+
+    def running(self):
+        """Whether a zarvolt.exe runs in this test's Wine prefix."""
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    cmdline = f.read()
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    environ = f.read().split(b"\0")
+            except OSError:
+                continue  # gone, or not ours to read
+            if b"zarvolt.exe" in cmdline and \
+                    f"WINEPREFIX={self.prefix}".encode() in environ:
+                return True
+        return False
 
     def start_menu_entries(self):
         found = []
@@ -205,6 +263,7 @@ class WindowsProgram(unittest.TestCase):
             process.wait(10)
         except subprocess.TimeoutExpired:
             self.fail("the program still runs 10 s after its ball window was closed")
+        self.assertFalse(self.running(), "a zarvolt.exe still runs in the prefix")
         self.assertFalse(visible_windows("Help") or visible_windows("Zarvolt"),
                          "a window of the program is still on the screen")
         note("closing the ball window ends the program")

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Two releases of the commit checked out, made by scripts/release from two clones in different
-# folders, one after the other, under a different umask and time zone, give the same bytes.
+# folders, one after the other, under a different umask and time zone, give the same bytes, and
+# it refuses to release a tree with changes not committed.
 # Where a file differs, names the file inside it and the first differing offset. scripts/release
 # fails on anything lintian reports, so this passes only with a package lintian passes clean.
 # Arguments go to scripts/release (default: deb).
@@ -31,6 +32,16 @@ release() {
 release "$work/first" 022 UTC "$@"
 release "$work/second/a folder further down" 002 Pacific/Kiritimati "$@"
 first=$work/first/dist
+
+# A release is of a commit: a change not committed is refused before anything is built.
+echo "a change" >>"$work/first/README.md"
+if (cd "$work/first" && scripts/release "$@") >"$work/dirty.log" 2>&1 ||
+    ! grep -q 'not committed' "$work/dirty.log"; then
+    cat "$work/dirty.log"
+    echo "FAIL: scripts/release made a release of a tree with a change not committed"
+    exit 1
+fi
+echo "a tree with a change not committed: refused"
 second="$work/second/a folder further down/dist"
 
 status=0

@@ -26,9 +26,11 @@ files=$(dpkg -L zarvolt | while read -r f; do [[ -f "$f" ]] && echo "$f"; done)
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/org.zarvolt.Zarvolt.desktop)
 echo "installed; menu entry runs: $exec_line"
 
-# The Exec line holds no field codes, so it splits on spaces as it stands.
+# The Exec line holds no field codes, so it splits on spaces as it stands. It is looked up on
+# the PATH of a user's session, which holds /usr/games where root's does not.
 read -ra command <<<"$exec_line"
-(cd / && exec "${command[@]}") >"$work/out.log" 2>&1 &
+user_path=$(sed -n 's/^ENV_PATH[[:space:]]*PATH=//p' /etc/login.defs)
+(cd / && PATH=$user_path && exec "${command[@]}") >"$work/out.log" 2>&1 &
 pid=$!
 if ! title_window_shown "$pid"; then
     echo "the packaged program showed no title window"; cat "$work/out.log"; exit 1

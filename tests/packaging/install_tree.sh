@@ -10,11 +10,13 @@ trap 'kill "${pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 DESTDIR=$work/root cmake --install "$build_dir" --prefix /usr >/dev/null
 actual=$(cd "$work/root" && find . -type f -o -type l | sort)
-libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
 expected=$(sort <<LIST
-./usr/bin/zarvolt
-./usr/$libdir/zarvolt/zarvolt-sound.so
+./usr/games/zarvolt
+./usr/lib/games/zarvolt/zarvolt-sound.so
 ./usr/share/applications/org.zarvolt.Zarvolt.desktop
+./usr/share/doc/zarvolt/changelog.gz
+./usr/share/doc/zarvolt/copyright
+./usr/share/man/man6/zarvolt.6.gz
 ./usr/share/icons/hicolor/16x16/apps/org.zarvolt.Zarvolt.png
 ./usr/share/icons/hicolor/32x32/apps/org.zarvolt.Zarvolt.png
 ./usr/share/icons/hicolor/256x256/apps/org.zarvolt.Zarvolt.png
@@ -27,7 +29,7 @@ if [[ "$actual" != "$expected" ]]; then
     exit 1
 fi
 echo "install tree: as expected"
-if ldd "$work/root/usr/$libdir/zarvolt/zarvolt-sound.so" | grep 'not found'; then
+if ldd "$work/root/usr/lib/games/zarvolt/zarvolt-sound.so" | grep 'not found'; then
     echo "the sound module's libraries are not all there"
     exit 1
 fi
@@ -48,7 +50,7 @@ for shot in "$(dirname "$0")"/../../docs/screenshots/*.png; do
 done
 echo "desktop entry and metainfo: valid, with every screenshot"
 
-"$work/root/usr/bin/zarvolt" >"$work/out.log" 2>&1 &
+"$work/root/usr/games/zarvolt" >"$work/out.log" 2>&1 &
 pid=$!
 if ! title_window_shown "$pid"; then
     echo "the installed program showed no title window"; cat "$work/out.log"; exit 1

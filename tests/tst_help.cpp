@@ -1,17 +1,19 @@
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 #include "app/windowset.h"
 #include "forms/form3.h"
 #include "forms/label.h"
 #include "help/helpactions.h"
 #include "settings.h"
+#include "support/processes.h"
 
 namespace {
 
@@ -60,25 +62,6 @@ done
     QTemporaryDir dir;
     QByteArray oldPath;
 };
-
-// Children of this process that have ended but were never reaped.
-int zombieChildren()
-{
-    int zombies = 0;
-    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
-    QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (processes.hasNext()) {
-        QFile stat(processes.next() + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold spaces, so read from its last ')'.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self)
-            ++zombies;
-    }
-    return zombies;
-}
 
 } // namespace
 
@@ -192,7 +175,7 @@ void TestHelp::faultyEditorsLeaveTheHelpWindowAlone()
         QTRY_COMPARE(callCount(), 50);
     else
         QVERIFY(!QFile::exists(calls));
-    QTRY_COMPARE(zombieChildren(), 0);
+    QTRY_VERIFY(testsupport::zombieChildren(getpid()).empty());
     qputenv("PATH", oldPath);
     qunsetenv("WINEPREFIX");
     QVERIFY2(took < 2500, qPrintable(QStringLiteral("fifty presses took %1 ms").arg(took)));

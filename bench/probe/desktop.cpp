@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "clock.h"
+#include "support/clock.h"
 
 namespace probe {
+
+using testsupport::nowMs;
 
 namespace {
 

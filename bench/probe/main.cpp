@@ -14,17 +14,58 @@
 #include <string>
 #include <vector>
 
+#include <sndfile.h>
+
 #include "child.h"
-#include "clock.h"
 #include "desktop.h"
-#include "recorder.h"
 #include "session.h"
 #include "stats.h"
-#include "wavefiles.h"
+#include "support/clock.h"
+#include "support/commands.h"
+#include "support/processes.h"
+#include "support/sinkrecorder.h"
+#include "support/tones.h"
 
 using namespace probe;
+using testsupport::nowMs;
+using testsupport::SinkRecorder;
 
 namespace {
+
+// A quarter of full scale: far above the null sink's silence (exact zeros) and far below the
+// test tones.
+constexpr double Loud = 0.25;
+
+// The path of the prefix's N.wav, as paplay gets it.
+std::string waveFile(const std::string &prefix, int n)
+{
+    return prefix + "/drive_c/windows/" + std::to_string(n) + ".wav";
+}
+
+// A Wine prefix whose Windows folder holds 1.wav to 8.wav: short tones, a different pitch
+// each, at full loudness from their very first sample so that the onset is exact.
+std::string makeWinePrefix(const std::string &parent, double toneMs)
+{
+    const std::string prefix = parent + "/wineprefix";
+    std::filesystem::create_directories(prefix + "/drive_c/windows");
+    for (int n = 1; n <= 8; ++n) {
+        const testsupport::Tone tone{300.0 + 100.0 * n, toneMs / 1000, 0.7, false};
+        if (!testsupport::writeTone(waveFile(prefix, n), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1,
+                                    tone))
+            throw std::runtime_error("cannot write " + waveFile(prefix, n));
+    }
+    return prefix;
+}
+
+bool isSoundClient(long pid)
+{
+    return testsupport::soundServerObjectsOf(pid, "clients") > 0;
+}
+
+long statusKb(const Child &child, const char *field)
+{
+    return testsupport::statusField(child.pid(), field);
+}
 
 struct Options
 {
@@ -154,8 +195,8 @@ void measureStartup(Desktop &desktop, const Launch &launch, StartupFigures *figu
     }
     figures->firstDrawingMs.add(looks.front().first - child.startedAt());
     figures->drawings += looks.size();
-    figures->hwmKb.push_back(child.statusKb("VmHWM"));
-    figures->threads = child.threads();
+    figures->hwmKb.push_back(statusKb(child, "VmHWM"));
+    figures->threads = statusKb(child, "Threads");
     if (isSoundClient(child.pid()))
         ++figures->soundClients;
 }
@@ -182,18 +223,18 @@ void measureAsks(Session &session, const AnswerPictures &answers, int hidden, in
     }
 }
 
-std::optional<double> onsetAfter(Recorder &recorder, double since)
+std::optional<double> onsetAfter(SinkRecorder &recorder, double since)
 {
-    const auto onset = recorder.waitOnset(since, 3000);
+    const auto onset = recorder.waitOnset(since, 3000, Loud);
     if (!onset)
         return std::nullopt;
     return *onset - since;
 }
 
 // Waits for the end of the sound that is playing, so that the next onset is a new one.
-void waitForSilence(Recorder &recorder)
+void waitForSilence(SinkRecorder &recorder)
 {
-    if (!recorder.waitQuiet(80, 5000))
+    if (!recorder.waitQuiet(80, 5000, Loud))
         throw std::runtime_error("the sound server never went quiet");
 }
 
@@ -204,7 +245,7 @@ struct SoundFigures
 };
 
 // Our warm sound and paplay's, taken in turns so that both see the same machine.
-void measureWarmSound(Session &session, const AnswerPictures &answers, Recorder &recorder,
+void measureWarmSound(Session &session, const AnswerPictures &answers, SinkRecorder &recorder,
                       const std::string &wineprefix, const Environment &env, int rounds,
                       SoundFigures *figures)
 {
@@ -225,7 +266,7 @@ void measureWarmSound(Session &session, const AnswerPictures &answers, Recorder 
 }
 
 // The first ask of fresh runs: the answer window is made and the sound system comes up.
-void measureColdAsks(Desktop &desktop, Recorder &recorder, const Environment &env,
+void measureColdAsks(Desktop &desktop, SinkRecorder &recorder, const Environment &env,
                      const Options &options, const AnswerPictures &answers, SoundFigures *figures)
 {
     for (int i = 0; i < options.coldRuns; ++i) {
@@ -251,10 +292,13 @@ struct HandlerFigures
 // Google Benchmark's CSV: name,iterations,real_time,cpu_time,time_unit,...
 HandlerFigures measureHandler(const Options &options, const Environment &env)
 {
-    const std::string csv =
-        runCapture({options.handlerBench, "--benchmark_format=csv", "--benchmark_repetitions=5",
-                    "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2"},
-                   {{"QT_QPA_PLATFORM", "offscreen"}, {"WINEPREFIX", env.wineprefix}});
+    const auto output = testsupport::runCapture(
+        {options.handlerBench, "--benchmark_format=csv", "--benchmark_repetitions=5",
+         "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2"},
+        {{"QT_QPA_PLATFORM", "offscreen"}, {"WINEPREFIX", env.wineprefix}});
+    if (!output)
+        throw std::runtime_error("the handler benchmark failed");
+    const std::string csv = *output;
     HandlerFigures figures;
     std::istringstream lines(csv);
     for (std::string line; std::getline(lines, line);) {
@@ -361,7 +405,11 @@ int run(const Options &options)
     std::filesystem::create_directories(env.logs);
     env.wineprefix = makeWinePrefix(options.work, 150);
     Desktop desktop;
-    Recorder recorder(options.sink + ".monitor");
+    std::string error;
+    // At low latency, so that each block's arrival stamps its samples to a millisecond or two.
+    const auto recorder = SinkRecorder::start(&error, options.sink, 2);
+    if (!recorder)
+        throw std::runtime_error(error);
 
     progress("start-up, " + std::to_string(options.startupRuns) + " runs of each program");
     StartupFigures ours, bare, bareText;
@@ -396,9 +444,9 @@ int run(const Options &options)
         measureAsks(session, answers, options.hiddenAsks, options.totalAsks, &asks);
         desktop.idle(500);
         asks.asks = session.asks();
-        asks.hwmAfterKb = session.child().statusKb("VmHWM");
+        asks.hwmAfterKb = statusKb(session.child(), "VmHWM");
         progress("sound: " + std::to_string(options.soundRounds) + " asks and paplay runs");
-        measureWarmSound(session, answers, recorder, env.wineprefix, env, options.soundRounds,
+        measureWarmSound(session, answers, *recorder, env.wineprefix, env, options.soundRounds,
                          &sound);
     }
 
@@ -418,7 +466,7 @@ int run(const Options &options)
     }
 
     progress("first asks of " + std::to_string(options.coldRuns) + " fresh runs");
-    measureColdAsks(desktop, recorder, env, options, answers, &sound);
+    measureColdAsks(desktop, *recorder, env, options, answers, &sound);
 
     progress("the handler alone (Google Benchmark)");
     const HandlerFigures handler = measureHandler(options, env);

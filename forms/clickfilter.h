@@ -4,8 +4,9 @@
 
 class QWidget;
 
-// Turns a left-button press and release on one widget into a click, and keeps both mouse
-// events from travelling on to the widget's parent.
+// Turns a left-button press and release on one widget into a click, and keeps its mouse
+// events from travelling on to the widget's parent. Other buttons, a release elsewhere and
+// the second press of a double click make no click.
 class ClickFilter : public QObject
 {
     Q_OBJECT

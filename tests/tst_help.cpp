@@ -3,8 +3,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -63,6 +69,44 @@ done
     QByteArray oldPath;
 };
 
+// Runs an action on a thread of its own once timeoutMs have passed, unless it is destroyed
+// first. A press that waited for the stand-in editor would block the test's thread for as
+// long as the editor lingers; ending the editors from here makes that fault fail at once.
+class Deadline
+{
+public:
+    Deadline(int timeoutMs, std::function<void()> action)
+        : m_thread([this, timeoutMs, action = std::move(action)] {
+              std::unique_lock lock(m_mutex);
+              if (!m_ended.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                    [this] { return m_cancelled; }))
+                  action();
+          })
+    {
+    }
+    ~Deadline()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_cancelled = true;
+        }
+        m_ended.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_cancelled = false;
+    std::thread m_thread;
+};
+
+// The stand-in editors linger only while their folder exists.
+void endEditorsIn(const QString &folder)
+{
+    QDir(folder).removeRecursively();
+}
+
 } // namespace
 
 class TestHelp : public QObject
@@ -107,8 +151,11 @@ void TestHelp::aboutStartsTheEditorWithoutWaiting()
         editor.dir.filePath(QStringLiteral("prefix/drive_c/windows/zarvolt.txt"));
     QElapsedTimer timer;
     timer.start();
-    help::openAboutText();
-    help::openAboutText();
+    {
+        const Deadline deadline(2000, [&editor] { endEditorsIn(editor.dir.path()); });
+        help::openAboutText();
+        help::openAboutText();
+    }
     QVERIFY2(timer.elapsed() < 2000, "the editor was waited for");
     QTRY_COMPARE(editor.calls(), (QStringList{aboutFile, aboutFile}));
 }
@@ -149,17 +196,25 @@ void TestHelp::faultyEditorsLeaveTheHelpWindowAlone()
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", dir.path().toLocal8Bit());
     qputenv("WINEPREFIX", dir.filePath(QStringLiteral("prefix")).toLocal8Bit());
+    const auto restore = qScopeGuard([&oldPath] {
+        qputenv("PATH", oldPath);
+        qunsetenv("WINEPREFIX");
+    });
 
     WindowSet windows;
     Form3 *help = windows.show<Form3>();
     help->Command2->click();
     QElapsedTimer timer;
     timer.start();
-    for (int press = 0; press < 50; ++press) {
-        help->Command4->click();
-        QCoreApplication::processEvents();
+    {
+        const Deadline deadline(2500, [&dir] { endEditorsIn(dir.path()); });
+        for (int press = 0; press < 50; ++press) {
+            help->Command4->click();
+            QCoreApplication::processEvents();
+        }
     }
     const qint64 took = timer.elapsed();
+    QVERIFY2(took < 2500, qPrintable(QStringLiteral("fifty presses took %1 ms").arg(took)));
     QCOMPARE(help->Label1->text(), instructions);
     QVERIFY(help->isVisible());
     QCOMPARE(windows.find<Form3>(), help);
@@ -176,9 +231,6 @@ void TestHelp::faultyEditorsLeaveTheHelpWindowAlone()
     else
         QVERIFY(!QFile::exists(calls));
     QTRY_VERIFY(testsupport::zombieChildren(getpid()).empty());
-    qputenv("PATH", oldPath);
-    qunsetenv("WINEPREFIX");
-    QVERIFY2(took < 2500, qPrintable(QStringLiteral("fifty presses took %1 ms").arg(took)));
 }
 
 QTEST_MAIN(TestHelp)

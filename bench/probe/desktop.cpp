@@ -183,6 +183,12 @@ const TrackedWindow *Desktop::mappedWindow(long pid, const std::string &title) c
     return found;
 }
 
+const TrackedWindow *Desktop::unclaimedWindow(double since) const
+{
+    const TrackedWindow *found = mappedWindow(-1);
+    return found && found->mappedAt >= since ? found : nullptr;
+}
+
 const TrackedWindow *Desktop::window(Window id) const
 {
     auto it = m_windows.find(id);

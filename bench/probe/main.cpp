@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sndfile.h>
@@ -69,7 +70,12 @@ long statusKb(const Child &child, const char *field)
 
 struct Options
 {
-    std::string app, bareWindow, bareText, bareAsk, handlerBench, work, sink;
+    std::string app, bareWindow, bareText, bareTitle, bareAsk, handlerBench, work, sink;
+    // Python programs of the same window, the peers a user might pick instead of us.
+    std::string pyqt6, tk, notice;
+    // Start-up alone: the figures that need no sound server, on a desktop with or without a
+    // window manager.
+    bool startupOnly = false;
     int startupRuns = 25;
     int hiddenAsks = 150;
     int totalAsks = 1000;
@@ -166,6 +172,9 @@ void measureStartup(Desktop &desktop, const Launch &launch, StartupFigures *figu
     const auto look = [&] {
         if (!window)
             window = desktop.mappedWindow(child.pid());
+        // The programs take turns, so a window that names no process is the one started.
+        if (!window)
+            window = desktop.unclaimedWindow(child.startedAt());
         if (window && window->firstPaintAt > 0 && window->damageCount != seen) {
             seen = window->damageCount;
             looks.emplace_back(window->lastDamageAt,
@@ -371,6 +380,16 @@ Options parse(int argc, char *argv[])
             options.bareWindow = value;
         else if (key == "--bare-text")
             options.bareText = value;
+        else if (key == "--bare-title")
+            options.bareTitle = value;
+        else if (key == "--pyqt6")
+            options.pyqt6 = value;
+        else if (key == "--tk")
+            options.tk = value;
+        else if (key == "--notice")
+            options.notice = value;
+        else if (key == "--startup-only")
+            options.startupOnly = value == "1";
         else if (key == "--bare-ask")
             options.bareAsk = value;
         else if (key == "--handler-bench")
@@ -389,12 +408,16 @@ Options parse(int argc, char *argv[])
         } else
             throw std::runtime_error("unknown option " + key);
     }
-    if (options.app.empty() || options.bareWindow.empty() || options.bareText.empty() ||
-        options.bareAsk.empty() || options.handlerBench.empty() || options.work.empty() ||
-        options.sink.empty())
+    const bool startup = !options.app.empty() && !options.bareWindow.empty() &&
+                         !options.bareText.empty() && !options.bareTitle.empty() &&
+                         !options.work.empty();
+    if (!startup ||
+        (!options.startupOnly &&
+         (options.bareAsk.empty() || options.handlerBench.empty() || options.sink.empty())))
         throw std::runtime_error("usage: zarvolt-probe --app P --bare-window P --bare-text P "
-                                 "--bare-ask P "
-                                 "--handler-bench P --work DIR --sink NAME [--scale S]");
+                                 "--bare-title P [--pyqt6 SCRIPT] [--tk SCRIPT] [--notice TEXT] "
+                                 "--work DIR (--startup-only 1 | --bare-ask P "
+                                 "--handler-bench P --sink NAME) [--scale S]");
     return options;
 }
 
@@ -405,19 +428,23 @@ int run(const Options &options)
     std::filesystem::create_directories(env.logs);
     env.wineprefix = makeWinePrefix(options.work, 150);
     Desktop desktop;
-    std::string error;
-    // At low latency, so that each block's arrival stamps its samples to a millisecond or two.
-    const auto recorder = SinkRecorder::start(&error, options.sink, 2);
-    if (!recorder)
-        throw std::runtime_error(error);
-
     progress("start-up, " + std::to_string(options.startupRuns) + " runs of each program");
-    StartupFigures ours, bare, bareText;
-    const std::vector<std::pair<Launch, StartupFigures *>> programs{
+    StartupFigures ours, bare, bareText, floor, pyqt6, tk;
+    std::vector<std::pair<Launch, StartupFigures *>> programs{
         {env.launch(options.app, "zarvolt-startup"), &ours},
         {env.launch(options.bareWindow, "bare-window"), &bare},
         {env.launch(options.bareText, "bare-text"), &bareText},
+        {env.launch(options.bareTitle, "bare-title"), &floor},
     };
+    for (const auto &[script, figures, name] :
+         {std::tuple{options.pyqt6, &pyqt6, "pyqt6"}, std::tuple{options.tk, &tk, "tk"}}) {
+        if (script.empty())
+            continue;
+        // Debian's Python, which has the toolkits' bindings.
+        Launch launch = env.launch("/usr/bin/python3", name);
+        launch.argv.insert(launch.argv.end(), {script, options.notice});
+        programs.emplace_back(launch, figures);
+    }
     // The first runs warm the file cache and the font cache for all; they are not counted.
     for (int i = 0; i < 2; ++i) {
         for (const auto &[launch, figures] : programs)
@@ -430,6 +457,60 @@ int run(const Options &options)
             measureStartup(desktop, launch, figures, true);
         }
     }
+    const double ms = ours.ms.median();
+    const double peer = std::min(pyqt6.ms.size() ? pyqt6.ms.median() : INFINITY,
+                                 tk.ms.size() ? tk.ms.median() : INFINITY);
+    std::vector<Row> rows;
+    rows.push_back({"Start-up to the title window painted, ms, median of " +
+                        std::to_string(ours.ms.size()) +
+                        " (baseline: plain Qt, the same three texts and fonts)",
+                    spread(ours.ms), spread(floor.ms), times(ms, floor.ms.median()), "≤ 1.05×",
+                    ms / floor.ms.median() <= 1.05});
+    if (std::isfinite(peer))
+        rows.push_back({"… against the fastest peer, ms (baseline: the faster of PyQt6 and Tk)",
+                        fixed(ms), fixed(peer), times(ms, peer), "≤ 0.6×", ms / peer <= 0.6});
+    const auto startupRow = [&](const std::string &what, const StartupFigures &figures) {
+        if (figures.ms.size())
+            rows.push_back({"… " + what + ", ms", fixed(figures.ms.median()), fixed(ms),
+                            times(figures.ms.median(), ms) + " of ours", "—", std::nullopt});
+    };
+    startupRow("an empty Qt window", bare);
+    startupRow("a Qt window with one label", bareText);
+    startupRow("the same window in PyQt6", pyqt6);
+    startupRow("the same window in Tk", tk);
+    rows.push_back({"… to the first drawing into it, finished or not, ms",
+                    fixed(ours.firstDrawingMs.median()), fixed(floor.firstDrawingMs.median()),
+                    times(ours.firstDrawingMs.median(), floor.firstDrawingMs.median()), "—",
+                    std::nullopt});
+    const long floorHwm = medianOf(floor.hwmKb);
+    const long oursHwm = medianOf(ours.hwmKb);
+    rows.push_back({"Peak memory after start-up (VmHWM), MB (baseline: plain Qt, the same texts)",
+                    megabytes(oursHwm), megabytes(floorHwm),
+                    "+" + megabytes(oursHwm - floorHwm) + " MB", "≤ +10 MB",
+                    oursHwm - floorHwm <= 10 * 1024});
+    const auto memoryRow = [&](const std::string &what, const StartupFigures &figures) {
+        if (figures.ms.size())
+            rows.push_back({"… " + what + ", MB", megabytes(medianOf(figures.hwmKb)),
+                            megabytes(oursHwm), "—", "—", std::nullopt});
+    };
+    memoryRow("an empty Qt window", bare);
+    memoryRow("a Qt window with one label", bareText);
+    memoryRow("PyQt6", pyqt6);
+    memoryRow("Tk", tk);
+    if (options.startupOnly) {
+        printTable(rows);
+        std::cout << "\nNotes: drawings into the first window until it was finished, per run: "
+                  << fixed(double(ours.drawings) / ours.ms.size()) << " (plain Qt with the texts "
+                  << fixed(double(floor.drawings) / floor.ms.size())
+                  << "); runs still changing after 400 ms: " << ours.unsettled << ".\n";
+        return 0;
+    }
+
+    std::string error;
+    // At low latency, so that each block's arrival stamps its samples to a millisecond or two.
+    const auto recorder = SinkRecorder::start(&error, options.sink, 2);
+    if (!recorder)
+        throw std::runtime_error(error);
 
     progress("asks: " + std::to_string(options.totalAsks) + " in one run, sound on");
     AskFigures asks;
@@ -472,23 +553,6 @@ int run(const Options &options)
     const HandlerFigures handler = measureHandler(options, env);
 
     const long bareHwm = medianOf(bare.hwmKb);
-    const long oursHwm = medianOf(ours.hwmKb);
-    const double startRatio = ours.ms.median() / bare.ms.median();
-    std::vector<Row> rows;
-    rows.push_back(
-        {"Start-up to the title window painted, ms, median of " + std::to_string(ours.ms.size()),
-         spread(ours.ms), spread(bare.ms), times(ours.ms.median(), bare.ms.median()), "≤ 1.10×",
-         startRatio <= 1.10});
-    rows.push_back({"… to the first drawing into it, finished or not, ms",
-                    fixed(ours.firstDrawingMs.median()), fixed(bare.firstDrawingMs.median()),
-                    times(ours.firstDrawingMs.median(), bare.firstDrawingMs.median()), "—",
-                    std::nullopt});
-    rows.push_back({"… a bare window with a line of text (the font system starts), ms",
-                    fixed(bareText.ms.median()), fixed(bare.ms.median()),
-                    times(bareText.ms.median(), bare.ms.median()), "—", std::nullopt});
-    rows.push_back({"Peak memory after start-up (VmHWM), MB", megabytes(oursHwm),
-                    megabytes(bareHwm), "+" + megabytes(oursHwm - bareHwm) + " MB", "≤ +10 MB",
-                    oursHwm - bareHwm <= 10 * 1024});
     rows.push_back({"Runs connected to the sound server before the first ask",
                     std::to_string(ours.soundClients + sound.coldClientsBefore) + " of " +
                         std::to_string(ours.ms.size() + options.coldRuns),

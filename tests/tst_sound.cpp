@@ -837,8 +837,12 @@ void TestSound::comesBackAfterTheServerRestarts()
 {
     QFETCH(bool, killed);
     QFETCH(int, awayMs);
-    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
-        QSKIP("No pulseaudio to run a sound server of the test's own");
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()) {
+        const char *why = "No pulseaudio to run a sound server of the test's own";
+        if (mustHaveDesktop())
+            QFAIL(why);
+        QSKIP(why);
+    }
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     PrivateServer server(directory.path());

@@ -14,12 +14,10 @@ bool ClickFilter::eventFilter(QObject *watched, QEvent *event)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        m_pressed = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-        return true;
+    // The second press of a double click comes as this alone: each click of it counts, so
+    // that the ball can be asked again at once.
     case QEvent::MouseButtonDblClick:
-        // A double click is one click: its second press may land on the window that the first
-        // opened, or on the one beneath a window that the first hid.
-        m_pressed = false;
+        m_pressed = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
         return true;
     case QEvent::MouseButtonRelease: {
         const auto *mouse = static_cast<QMouseEvent *>(event);

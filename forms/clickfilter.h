@@ -5,8 +5,8 @@
 class QWidget;
 
 // Turns a left-button press and release on one widget into a click, and keeps its mouse
-// events from travelling on to the widget's parent. Other buttons, a release elsewhere and
-// the second press of a double click make no click.
+// events from travelling on to the widget's parent. Other buttons and a release elsewhere
+// make no click; each click of a double click is one.
 class ClickFilter : public QObject
 {
     Q_OBJECT

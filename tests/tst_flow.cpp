@@ -98,7 +98,7 @@ private slots:
     void promptLineDoesNotAsk();
     void onlyALeftClickEndingWhereItBeganCounts_data();
     void onlyALeftClickEndingWhereItBeganCounts();
-    void doubleClickOnTheBallAsksOnce();
+    void doubleClickOnTheBallAsksTwice();
     void askShowsOneAnswerWindowAndBringsItToFront();
     void answerWindowHidesOnClickAndKeepsItsAnswer_data();
     void answerWindowHidesOnClickAndKeepsItsAnswer();
@@ -246,16 +246,14 @@ void TestFlow::onlyALeftClickEndingWhereItBeganCounts()
     QCOMPARE(clicked(), clicks);
 }
 
-void TestFlow::doubleClickOnTheBallAsksOnce()
+void TestFlow::doubleClickOnTheBallAsksTwice()
 {
     Flow flow;
     Form2 *ball = flow.windows.show<Form2>();
     QVERIFY(QTest::qWaitForWindowExposed(ball));
     QTest::mouseDClick(ball->windowHandle(), Qt::LeftButton, {},
                        ball->ball->mapTo(ball, QPoint(ball->ball->width() / 2, 40)));
-    QCOMPARE(flow.played.size(), 1);
-    // The next click after it is a click again.
-    clickBall(ball);
+    // Each of its clicks is one, as quick clicks ask again and again.
     QCOMPARE(flow.played.size(), 2);
 }
 

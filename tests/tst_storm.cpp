@@ -165,6 +165,9 @@ private:
     std::uniform_real_distribution<double> m_timeOfDay{0.0, 86400.0};
     int m_plays = 0;
     QString m_lastPlayed;
+    // Before the window set: its windows tell of their end as it deletes them.
+    QSet<const QObject *> m_watched;
+    QSet<const QObject *> m_closing;
     WindowSet m_windows;
     Model m_model;
     QString m_fault; // seen by the event filter
@@ -172,8 +175,6 @@ private:
     int m_runs = 0;
     std::array<int, ActCount> m_counts{};
     std::deque<QString> m_trail;
-    QSet<const QObject *> m_watched;
-    QSet<const QObject *> m_closing;
 };
 
 template <class Window> void Storm::watchClose(QObject *object)

@@ -4,8 +4,9 @@
 
 class QWidget;
 
-// Turns a left-button press and release on one widget into a click, and keeps both mouse
-// events from travelling on to the widget's parent.
+// Turns a left-button press and release on one widget into a click, and keeps its mouse
+// events from travelling on to the widget's parent. Other buttons and a release elsewhere
+// make no click; each click of a double click is one.
 class ClickFilter : public QObject
 {
     Q_OBJECT

@@ -21,7 +21,7 @@ public:
     using WavePlayer = std::function<void(const QString &path)>;
     using AnswerWindow = std::function<Form5 *()>;
 
-    Ask(); // the time of day, a Mersenne generator and PlayWave
+    Ask(); // the time of day, a SplitMix64 generator and PlayWave
     Ask(Clock clock, std::unique_ptr<Generator> generator, WavePlayer playWave);
 
     void operator()(const AnswerWindow &showAnswerWindow, const QAction &sound);

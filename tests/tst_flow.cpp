@@ -5,6 +5,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+#include <optional>
+
 #include "app/windowset.h"
 #include "forms/form1.h"
 #include "forms/form2.h"
@@ -55,6 +58,28 @@ bool isVisible(QWidget *window)
     return window && window->isVisible();
 }
 
+// Hands every widget to a callback as it is shown.
+class ShowWatch : public QObject
+{
+public:
+    explicit ShowWatch(std::function<void(QObject *)> shown) : m_shown(std::move(shown))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ShowWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            m_shown(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *)> m_shown;
+};
+
 // Lets deleteLater() from closed windows run.
 void settle()
 {
@@ -71,6 +96,9 @@ private slots:
     void titleWindowClicks_data();
     void titleWindowClicks();
     void promptLineDoesNotAsk();
+    void onlyALeftClickEndingWhereItBeganCounts_data();
+    void onlyALeftClickEndingWhereItBeganCounts();
+    void doubleClickOnTheBallAsksTwice();
     void askShowsOneAnswerWindowAndBringsItToFront();
     void answerWindowHidesOnClickAndKeepsItsAnswer_data();
     void answerWindowHidesOnClickAndKeepsItsAnswer();
@@ -120,6 +148,113 @@ void TestFlow::promptLineDoesNotAsk()
     click(ball->Label1);
     QVERIFY(!flow.windows.find<Form5>());
     QVERIFY(flow.played.isEmpty());
+}
+
+void TestFlow::onlyALeftClickEndingWhereItBeganCounts_data()
+{
+    // Where the button goes down, which button, where it comes up, and whether that clicks.
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QString>("releaseOn");
+    QTest::addColumn<bool>("clicks");
+    const struct
+    {
+        const char *target;
+        Qt::MouseButton button;
+        const char *releaseOn;
+        bool clicks;
+    } rows[] = {
+        {"title window", Qt::LeftButton, "same place", true},
+        {"title window", Qt::RightButton, "same place", false},
+        {"title window", Qt::MiddleButton, "same place", false},
+        {"title window", Qt::LeftButton, "its label", false},
+        {"title window", Qt::LeftButton, "outside", false},
+        {"title", Qt::LeftButton, "same place", true},
+        {"title", Qt::RightButton, "same place", false},
+        {"title", Qt::LeftButton, "the window", false},
+        {"title", Qt::LeftButton, "outside", false},
+        {"ball", Qt::LeftButton, "same place", true},
+        {"ball", Qt::RightButton, "same place", false},
+        {"ball", Qt::MiddleButton, "same place", false},
+        {"ball", Qt::LeftButton, "its label", false},
+        {"ball", Qt::LeftButton, "outside", false},
+        {"answer window", Qt::LeftButton, "same place", true},
+        {"answer window", Qt::RightButton, "same place", false},
+        {"answer window", Qt::LeftButton, "its label", false},
+        {"answer window", Qt::LeftButton, "outside", false},
+        {"answer", Qt::LeftButton, "same place", true},
+        {"answer", Qt::MiddleButton, "same place", false},
+        {"answer", Qt::LeftButton, "the window", false},
+    };
+    for (const auto &row : rows) {
+        const char *button = row.button == Qt::LeftButton    ? "left"
+                             : row.button == Qt::RightButton ? "right"
+                                                             : "middle";
+        QTest::addRow("%s, %s, up over %s", row.target, button, row.releaseOn)
+            << row.target << row.button << row.releaseOn << row.clicks;
+    }
+}
+
+void TestFlow::onlyALeftClickEndingWhereItBeganCounts()
+{
+    QFETCH(QString, target);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QString, releaseOn);
+    QFETCH(bool, clicks);
+    Flow flow;
+    // The window pressed, its background, its label, and what the click would do.
+    QWidget *window = nullptr;
+    QWidget *background = nullptr;
+    QWidget *label = nullptr;
+    std::function<bool()> clicked;
+    if (target.startsWith("title")) {
+        Form1 *title = flow.windows.show<Form1>();
+        window = background = title;
+        label = title->Label1;
+        clicked = [&flow] { return isVisible(flow.windows.find<Form2>()); };
+    } else {
+        Form2 *ball = flow.windows.show<Form2>();
+        window = ball;
+        background = ball->ball;
+        label = ball->Label1;
+        clicked = [&flow] { return flow.windows.find<Form5>() != nullptr; };
+        if (target.startsWith("answer")) {
+            clickBall(ball);
+            Form5 *answer = flow.windows.find<Form5>();
+            window = background = answer;
+            label = answer->Label1;
+            clicked = [answer] { return !answer->isVisible(); };
+        }
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(!clicked());
+    const bool onLabel = target == "title" || target == "answer";
+    // Through the window, as the window system sends them: the release goes to the widget
+    // the button went down on, wherever the pointer is by then.
+    const auto inWindow = [window](QWidget *widget, QPoint at) {
+        return widget->mapTo(window, at);
+    };
+    const QPoint onBackground = inWindow(background, QPoint(background->width() / 2, 30));
+    QVERIFY(!background->childAt(background->mapFrom(window, onBackground)));
+    const QPoint pressAt = onLabel ? inWindow(label, label->rect().center()) : onBackground;
+    const QPoint releaseAt = releaseOn == "same place"   ? pressAt
+                             : releaseOn == "its label"  ? inWindow(label, label->rect().center())
+                             : releaseOn == "the window" ? onBackground
+                                                         : QPoint(-20, window->height() + 20);
+    QTest::mousePress(window->windowHandle(), button, {}, pressAt);
+    QTest::mouseRelease(window->windowHandle(), button, {}, releaseAt);
+    QCOMPARE(clicked(), clicks);
+}
+
+void TestFlow::doubleClickOnTheBallAsksTwice()
+{
+    Flow flow;
+    Form2 *ball = flow.windows.show<Form2>();
+    QVERIFY(QTest::qWaitForWindowExposed(ball));
+    QTest::mouseDClick(ball->windowHandle(), Qt::LeftButton, {},
+                       ball->ball->mapTo(ball, QPoint(ball->ball->width() / 2, 40)));
+    // Each of its clicks is one, as quick clicks ask again and again.
+    QCOMPARE(flow.played.size(), 2);
 }
 
 void TestFlow::askShowsOneAnswerWindowAndBringsItToFront()
@@ -183,18 +318,20 @@ void TestFlow::closedAnswerWindowComesBackFresh()
     QVERIFY(!flow.windows.find<Form5>());
 
     // The ask sets the new text after the window is shown, so look at it as it is shown.
-    QString textWhenShown = QStringLiteral("unset");
+    std::optional<QString> textWhenShown;
     flow.r = 0.3f;
-    QMetaObject::Connection probe = connect(qApp, &QApplication::focusChanged, this, [&] {
-        if (Form5 *answer = flow.windows.find<Form5>(); answer && textWhenShown == "unset")
-            textWhenShown = answer->Label1->text();
-    });
-    clickBall(ball);
-    disconnect(probe);
+    {
+        const ShowWatch watch([&textWhenShown](QObject *shown) {
+            if (auto *answer = qobject_cast<Form5 *>(shown); answer && !textWhenShown)
+                textWhenShown = answer->Label1->text();
+        });
+        clickBall(ball);
+    }
     Form5 *second = flow.windows.find<Form5>();
     QVERIFY(isVisible(second));
     QCOMPARE(second->Label1->text(), QStringLiteral("It is decidedly so"));
-    QVERIFY(textWhenShown == "unset" || textWhenShown.isEmpty());
+    QVERIFY2(textWhenShown, "the answer window was not shown by the ask");
+    QCOMPARE(*textWhenShown, QString());
 }
 
 void TestFlow::askInTheBatchThatClosesTheAnswerWindow()

@@ -21,11 +21,13 @@
 #include <memory>
 #include <optional>
 
+#include "app/windowset.h"
 #include "forms/form1.h"
 #include "forms/form2.h"
 #include "forms/form3.h"
 #include "forms/form5.h"
 #include "forms/label.h"
+#include "support/desktop.h"
 
 namespace {
 
@@ -232,20 +234,18 @@ std::optional<QRect> outerOnServer(WId window)
     const int left = frame[0].toInt(), right = frame[1].toInt(), top = frame[2].toInt(),
               bottom = frame[3].toInt();
     return QRect(values.value("Absolute upper-left X") - left,
-                 values.value("Absolute upper-left Y") - top,
-                 values.value("Width") + left + right, values.value("Height") + top + bottom);
+                 values.value("Absolute upper-left Y") - top, values.value("Width") + left + right,
+                 values.value("Height") + top + bottom);
 }
 
 const char *const firstWindowFlag = "--first-window";
+const char *const titleWindowFlag = "--title-window";
 
 // Notes what a window is like when it is first exposed, and whether it changes after.
 class FirstExposure : public QObject
 {
 public:
-    explicit FirstExposure(QWidget *window) : m_window(window)
-    {
-        window->installEventFilter(this);
-    }
+    explicit FirstExposure(QWidget *window) : m_window(window) { window->installEventFilter(this); }
 
     // Installed after the window's own filters, so this one sees an expose before they do.
     void watchHandle() { m_window->windowHandle()->installEventFilter(this); }
@@ -315,6 +315,18 @@ int firstWindowChildMain(int argc, char **argv)
     return 0;
 }
 
+// Starts as the program does, and ends once its title window is shown and exposed.
+int titleWindowChildMain(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    WindowSet windows;
+    Form1 *title = windows.show<Form1>();
+    if (!QTest::qWaitForWindowExposed(title, 10000) || !title->isVisible())
+        return 3;
+    std::printf("title window shown on %s\n", qPrintable(QGuiApplication::platformName()));
+    return 0;
+}
+
 } // namespace
 
 #define REQUIRE_DESKTOP()                                                                          \
@@ -367,15 +379,19 @@ void TestForms::initTestCase()
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         m_noDesktop =
             QStringLiteral("window tests need X11 (xcb), not ") + QGuiApplication::platformName();
-        return;
+    } else {
+        // A window manager shows itself by framing a window.
+        QWidget probe;
+        probe.resize(50, 50);
+        probe.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&probe));
+        if (!QTest::qWaitFor([&] { return !probe.windowHandle()->frameMargins().isNull(); }, 3000))
+            m_noDesktop =
+                QStringLiteral("window tests need a window manager, and none frames windows");
     }
-    // A window manager shows itself by framing a window.
-    QWidget probe;
-    probe.resize(50, 50);
-    probe.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&probe));
-    if (!QTest::qWaitFor([&] { return !probe.windowHandle()->frameMargins().isNull(); }, 3000))
-        m_noDesktop = QStringLiteral("window tests need a window manager, and none frames windows");
+    // Inside the test desktop that is a fault of the desktop, never a reason to pass.
+    if (!m_noDesktop.isEmpty() && testsupport::mustHaveDesktop())
+        QFAIL(qPrintable(m_noDesktop));
 }
 
 void TestForms::frames_data()
@@ -475,22 +491,26 @@ void TestForms::otherPlatforms_data()
 void TestForms::otherPlatforms()
 {
     QFETCH(QString, platform);
-    QProcess program;
+    // The program's own start-up, in a child that says when its title window is on the screen.
+    QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(ZARVOLT_PROGRAM));
-    QVERIFY(program.waitForStarted());
-    // Its title window is shown at once; a fault in showing it would have ended it by now.
-    const bool ended = program.waitForFinished(1500);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(titleWindowFlag)});
+    const bool ended = child.waitForFinished(15000);
     if (!ended) {
-        program.kill();
-        program.waitForFinished();
+        child.kill();
+        child.waitForFinished();
     }
-    QVERIFY2(!ended, qPrintable(QStringLiteral("ended with %1, status %2: %3")
-                                    .arg(program.exitCode())
-                                    .arg(program.exitStatus())
-                                    .arg(QString::fromLocal8Bit(program.readAllStandardError()))));
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(ended, qPrintable(QStringLiteral("no title window within 15 s: ") + out + errors));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(QStringLiteral("ended with %1, status %2: %3%4")
+                            .arg(child.exitCode())
+                            .arg(child.exitStatus())
+                            .arg(out, errors)));
+    QCOMPARE(out, QStringLiteral("title window shown on %1\n").arg(platform));
 }
 
 void TestForms::maximisedWindowIsLeftAlone()
@@ -757,14 +777,13 @@ void TestForms::fonts()
     QFETCH(qreal, points);
     QFETCH(bool, bold);
     const auto form = makeWindow(window);
-    const QFont font = partOf(form.get(), label)->font();
-    QCOMPARE(font.family(), family);
-    QCOMPARE(font.pointSizeF(), points);
-    QCOMPARE(font.bold(), bold);
-    // Where the host lacks the family, one of its substitutes stands in, not whatever font
-    // the system would pick.
+    // The font the text is drawn in: where the host lacks the family, one of its substitutes
+    // stands in, not whatever font the system would pick, in the size and weight asked for.
+    const QFontInfo drawn(partOf(form.get(), label)->font());
+    QCOMPARE(drawn.pointSizeF(), points);
+    QCOMPARE(drawn.bold(), bold);
     // Qt names a family that several foundries make with the foundry: "Nimbus Sans [urw]".
-    const QString used = QFontInfo(font).family().section(QStringLiteral(" ["), 0, 0);
+    const QString used = drawn.family().section(QStringLiteral(" ["), 0, 0);
     QVERIFY2(used == family || QFont::substitutes(family).contains(used, Qt::CaseInsensitive),
              qPrintable(used + " stands in for " + family));
 }
@@ -790,8 +809,12 @@ void TestForms::withoutWindowManager()
 {
     // The program itself on an X server of its own, with no window manager to frame it.
     for (const char *tool : {"Xvfb", "xdotool"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("needs %1 on PATH").arg(QLatin1String(tool))));
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            continue;
+        const QString why = QStringLiteral("needs %1 on PATH").arg(QLatin1String(tool));
+        if (testsupport::mustHaveDesktop())
+            QFAIL(qPrintable(why));
+        QSKIP(qPrintable(why));
     }
     QProcess server;
     server.start(QStringLiteral("Xvfb"),
@@ -958,6 +981,8 @@ int main(int argc, char *argv[])
 {
     if (argc >= 2 && qstrcmp(argv[1], firstWindowFlag) == 0)
         return firstWindowChildMain(argc, argv);
+    if (argc >= 2 && qstrcmp(argv[1], titleWindowFlag) == 0)
+        return titleWindowChildMain(argc, argv);
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestForms test;

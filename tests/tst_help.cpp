@@ -1,17 +1,25 @@
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
 
 #include "app/windowset.h"
 #include "forms/form3.h"
 #include "forms/label.h"
 #include "help/helpactions.h"
 #include "settings.h"
+#include "support/processes.h"
 
 namespace {
 
@@ -61,23 +69,42 @@ done
     QByteArray oldPath;
 };
 
-// Children of this process that have ended but were never reaped.
-int zombieChildren()
+// Runs an action on a thread of its own once timeoutMs have passed, unless it is destroyed
+// first. A press that waited for the stand-in editor would block the test's thread for as
+// long as the editor lingers; ending the editors from here makes that fault fail at once.
+class Deadline
 {
-    int zombies = 0;
-    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
-    QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (processes.hasNext()) {
-        QFile stat(processes.next() + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold spaces, so read from its last ')'.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self)
-            ++zombies;
+public:
+    Deadline(int timeoutMs, std::function<void()> action)
+        : m_thread([this, timeoutMs, action = std::move(action)] {
+              std::unique_lock lock(m_mutex);
+              if (!m_ended.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                    [this] { return m_cancelled; }))
+                  action();
+          })
+    {
     }
-    return zombies;
+    ~Deadline()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_cancelled = true;
+        }
+        m_ended.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_cancelled = false;
+    std::thread m_thread;
+};
+
+// The stand-in editors linger only while their folder exists.
+void endEditorsIn(const QString &folder)
+{
+    QDir(folder).removeRecursively();
 }
 
 } // namespace
@@ -124,8 +151,11 @@ void TestHelp::aboutStartsTheEditorWithoutWaiting()
         editor.dir.filePath(QStringLiteral("prefix/drive_c/windows/zarvolt.txt"));
     QElapsedTimer timer;
     timer.start();
-    help::openAboutText();
-    help::openAboutText();
+    {
+        const Deadline deadline(2000, [&editor] { endEditorsIn(editor.dir.path()); });
+        help::openAboutText();
+        help::openAboutText();
+    }
     QVERIFY2(timer.elapsed() < 2000, "the editor was waited for");
     QTRY_COMPARE(editor.calls(), (QStringList{aboutFile, aboutFile}));
 }
@@ -166,17 +196,25 @@ void TestHelp::faultyEditorsLeaveTheHelpWindowAlone()
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", dir.path().toLocal8Bit());
     qputenv("WINEPREFIX", dir.filePath(QStringLiteral("prefix")).toLocal8Bit());
+    const auto restore = qScopeGuard([&oldPath] {
+        qputenv("PATH", oldPath);
+        qunsetenv("WINEPREFIX");
+    });
 
     WindowSet windows;
     Form3 *help = windows.show<Form3>();
     help->Command2->click();
     QElapsedTimer timer;
     timer.start();
-    for (int press = 0; press < 50; ++press) {
-        help->Command4->click();
-        QCoreApplication::processEvents();
+    {
+        const Deadline deadline(2500, [&dir] { endEditorsIn(dir.path()); });
+        for (int press = 0; press < 50; ++press) {
+            help->Command4->click();
+            QCoreApplication::processEvents();
+        }
     }
     const qint64 took = timer.elapsed();
+    QVERIFY2(took < 2500, qPrintable(QStringLiteral("fifty presses took %1 ms").arg(took)));
     QCOMPARE(help->Label1->text(), instructions);
     QVERIFY(help->isVisible());
     QCOMPARE(windows.find<Form3>(), help);
@@ -192,10 +230,7 @@ void TestHelp::faultyEditorsLeaveTheHelpWindowAlone()
         QTRY_COMPARE(callCount(), 50);
     else
         QVERIFY(!QFile::exists(calls));
-    QTRY_COMPARE(zombieChildren(), 0);
-    qputenv("PATH", oldPath);
-    qunsetenv("WINEPREFIX");
-    QVERIFY2(took < 2500, qPrintable(QStringLiteral("fifty presses took %1 ms").arg(took)));
+    QTRY_VERIFY(testsupport::zombieChildren(getpid()).empty());
 }
 
 QTEST_MAIN(TestHelp)

@@ -16,6 +16,7 @@
 
 #include "platform/process.h"
 #include "platform/winpath.h"
+#include "support/processes.h"
 
 namespace {
 
@@ -65,20 +66,6 @@ char processState(qint64 pid, qint64 *parent = nullptr)
     if (parent)
         *parent = fields[1].toLongLong();
     return fields[0].at(0);
-}
-
-QList<qint64> zombieChildren()
-{
-    QList<qint64> zombies;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        qint64 parent = 0;
-        if (isPid && processState(pid, &parent) == 'Z' && parent == ::getpid())
-            zombies.append(pid);
-    }
-    return zombies;
 }
 
 struct Call
@@ -543,7 +530,7 @@ void TestPlatform::winExecLeavesNoZombie()
     if (unreaped == 0)
         ::_exit(0);
     QTRY_COMPARE(processState(unreaped), 'Z');
-    QVERIFY(zombieChildren().contains(unreaped));
+    QVERIFY(std::ranges::count(testsupport::zombieChildren(getpid()), long(unreaped)) == 1);
     ::waitpid(unreaped, nullptr, 0);
 
     StandIns standIns;
@@ -555,7 +542,7 @@ void TestPlatform::winExecLeavesNoZombie()
     QTRY_COMPARE(standIns.calls().size(), 1);
     const qint64 editor = standIns.calls().constFirst().pid;
     QTRY_VERIFY(processState(editor) == 0 || processState(editor) == 'Z');
-    QCOMPARE(zombieChildren(), QList<qint64>{});
+    QVERIFY(testsupport::zombieChildren(getpid()).empty());
 }
 
 void TestPlatform::winExecPassesAHostilePrefixAsOneArgument()

@@ -7,18 +7,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cmath>
-#include <numbers>
-#include <vector>
-
 #include <sndfile.h>
 #include <unistd.h>
 
 #include "app/windowset.h"
-#include "memoryheld.h"
 #include "forms/form2.h"
 #include "forms/form5.h"
 #include "forms/label.h"
+#include "support/desktop.h"
+#include "support/processes.h"
+#include "support/tones.h"
+
+using namespace testsupport;
 
 namespace {
 
@@ -28,42 +28,6 @@ constexpr qint64 AllowedGrowthKiB = 2048;
 // Every so often the sound is let play to its end and the player lets go of its stream.
 constexpr int QuietEvery = 500;
 constexpr int QuietMs = 2000;
-
-// A field of /proc/self/status, such as Threads.
-qint64 status(const QByteArray &field)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-qsizetype openFiles()
-{
-    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
-}
-
-bool writeTone(const QString &path, double hertz, double seconds)
-{
-    SF_INFO info = {};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    std::vector<short> samples(std::size_t(seconds * info.samplerate));
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] =
-            short(8000 * std::sin(2 * std::numbers::pi * hertz * double(i) / info.samplerate));
-    const bool written = sf_write_short(file, samples.data(), sf_count_t(samples.size())) ==
-                         sf_count_t(samples.size());
-    return sf_close(file) == 0 && written;
-}
 
 // Watches the sound server for new playback streams. The test's desktop has a sound server of
 // its own, so every stream played to it is ours. A short sound may come and go between two
@@ -105,12 +69,12 @@ struct Sample
 {
     qint64 heldKiB;
     qint64 threads;
-    qsizetype files;
+    int files;
 };
 
 Sample sample()
 {
-    return {memoryHeldBytes() / 1024, status("Threads"), openFiles()};
+    return {memoryHeldBytes() / 1024, statusField(getpid(), "Threads"), openFiles(getpid())};
 }
 
 } // namespace
@@ -128,15 +92,20 @@ private:
 
 void TestSoak::initTestCase()
 {
-    if (QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("info")}) != 0)
-        QSKIP("no sound server is reachable (run under scripts/with-desktop)");
+    if (QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("info")}) != 0) {
+        const char *why = "no sound server answers pactl info";
+        if (mustHaveDesktop())
+            QFAIL(why);
+        QSKIP(qPrintable(QStringLiteral("%1 (run under scripts/with-desktop)").arg(why)));
+    }
     QVERIFY(m_prefix.isValid());
     const QString windows = m_prefix.filePath(QStringLiteral("drive_c/windows"));
     QVERIFY(QDir().mkpath(windows));
     // Short tones of their own pitch and length, so some end and some are cut off.
     for (int row = 1; row <= 8; ++row) {
-        QVERIFY(
-            writeTone(QStringLiteral("%1/%2.wav").arg(windows).arg(row), 220.0 * row, 0.05 * row));
+        const QString path = QStringLiteral("%1/%2.wav").arg(windows).arg(row);
+        QVERIFY(writeTone(QFile::encodeName(path).toStdString(), SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                          44100, 1, Tone{220.0 * row, 0.05 * row, 0.25}));
     }
     qputenv("WINEPREFIX", QFile::encodeName(m_prefix.path()));
 }
@@ -175,8 +144,8 @@ void TestSoak::asksWithSoundKeepMemoryFlat()
             }
             QTest::qWait(QuietMs);
             const Sample now = sample();
-            qInfo("ask %5d: %s %lld KiB, %lld threads, %lld files, stream #%lld, %lld ms", ask,
-                  memoryHeldName(), now.heldKiB, now.threads, qlonglong(now.files), lastStream,
+            qInfo("ask %5d: %s %lld KiB, %lld threads, %d files, stream #%lld, %lld ms", ask,
+                  memoryHeldName(), now.heldKiB, now.threads, now.files, lastStream,
                   clock.elapsed());
             if (ask == WarmUpAsks)
                 warm = now;
@@ -193,12 +162,11 @@ void TestSoak::asksWithSoundKeepMemoryFlat()
             QStringLiteral("a sound played at %1 of %2 checks").arg(heard).arg(Asks / QuietEvery)));
     QVERIFY2(lastStream - firstStream >= (Asks - WarmUpAsks) / 10,
              qPrintable(QStringLiteral("only %1 streams opened").arg(lastStream - firstStream)));
-    QVERIFY2(
-        end.heldKiB - warm.heldKiB < AllowedGrowthKiB,
-        qPrintable(QStringLiteral("%1 grew from %2 KiB to %3 KiB")
-                       .arg(QLatin1String(memoryHeldName()))
-                       .arg(warm.heldKiB)
-                       .arg(end.heldKiB)));
+    QVERIFY2(end.heldKiB - warm.heldKiB < AllowedGrowthKiB,
+             qPrintable(QStringLiteral("%1 grew from %2 KiB to %3 KiB")
+                            .arg(QLatin1String(memoryHeldName()))
+                            .arg(warm.heldKiB)
+                            .arg(end.heldKiB)));
     // One sound file may be open at either moment.
     QVERIFY2(end.files <= warm.files + 1,
              qPrintable(

@@ -17,18 +17,19 @@
 #include <memory>
 
 #include <linux/capability.h>
-#include <sys/prctl.h>
 #include <sndfile.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "memoryheld.h"
 #include "platform/sound.h"
-#include "sound/sinkrecorder.h"
-#include "sound/toneanalysis.h"
-#include "sound/tonefile.h"
+#include "support/commands.h"
+#include "support/desktop.h"
+#include "support/processes.h"
+#include "support/sinkrecorder.h"
+#include "support/tones.h"
 
-using namespace soundtest;
+using namespace testsupport;
 
 namespace {
 
@@ -58,7 +59,7 @@ bool play(const QString &windowsPath, qint64 *elapsedMs = nullptr)
     QElapsedTimer timer;
     timer.start();
     const bool accepted = platform::sndPlaySoundA(windowsPath.toLocal8Bit().constData(),
-                                                 platform::SND_ASYNC | platform::SND_NODEFAULT);
+                                                  platform::SND_ASYNC | platform::SND_NODEFAULT);
     if (elapsedMs)
         *elapsedMs = timer.elapsed();
     return accepted;
@@ -66,7 +67,7 @@ bool play(const QString &windowsPath, qint64 *elapsedMs = nullptr)
 
 // What is wrong with a recording that should hold tone, from its start to its end; empty if
 // nothing is.
-QString wrongWithTone(const QVector<float> &recording, const Tone &tone)
+QString wrongWithTone(const Samples &recording, const Tone &tone)
 {
     const Loudness heard = loudness(recording, TenMs, Heard);
     if (heard.firstLoud < 0)
@@ -91,9 +92,10 @@ QString wrongWithTone(const QVector<float> &recording, const Tone &tone)
 }
 
 // What is wrong with a recording in which a tone should stop for good after its first skipMs.
-QString wrongWithCutOff(const QVector<float> &recording, const Tone &tone, int skipMs)
+QString wrongWithCutOff(const Samples &recording, const Tone &tone, int skipMs)
 {
-    for (int first = skipMs * Rate / 1000; first + Window <= recording.size(); first += Window) {
+    for (int first = skipMs * Rate / 1000; first + Window <= long(recording.size());
+         first += Window) {
         const double amplitude = toneAmplitude(recording, first, Window, tone.frequency, Rate);
         if (amplitude > Gone)
             return QStringLiteral("%1 Hz still plays %2 ms in, at amplitude %3")
@@ -104,9 +106,10 @@ QString wrongWithCutOff(const QVector<float> &recording, const Tone &tone, int s
     return {};
 }
 
-QString wrongWithSilence(const QVector<float> &recording, int skipMs)
+QString wrongWithSilence(const Samples &recording, int skipMs)
 {
-    for (int first = skipMs * Rate / 1000; first + Window <= recording.size(); first += Window) {
+    for (int first = skipMs * Rate / 1000; first + Window <= long(recording.size());
+         first += Window) {
         const double level = rms(recording, first, Window);
         if (level > Quiet)
             return QStringLiteral("sound of rms %1 %2 ms in").arg(level).arg(first * 1000 / Rate);
@@ -119,48 +122,39 @@ qint64 samplesFor(double seconds)
     return qint64(seconds * Rate);
 }
 
-// How many of the things a sound server lists ("clients", "sink-inputs") process pid owns;
-// -1 if the server does not answer. The server is the environment's unless one is named.
-int ownedBy(qint64 pid, const QString &things, const QString &server = {})
-{
-    QStringList args{QStringLiteral("list"), things};
-    if (!server.isEmpty())
-        args.prepend(QStringLiteral("--server=") + server);
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), args);
-    if (!pactl.waitForFinished(5000) || pactl.exitStatus() != QProcess::NormalExit ||
-        pactl.exitCode() != 0)
-        return -1;
-    const QString mine = QStringLiteral("application.process.id = \"%1\"").arg(pid);
-    return int(QString::fromLocal8Bit(pactl.readAllStandardOutput()).count(mine));
-}
-
 // The connections of a process to the sound server: what its sound system holds open there.
 int pulseClientsOf(qint64 pid)
 {
-    return ownedBy(pid, QStringLiteral("clients"));
+    return soundServerObjectsOf(pid, "clients");
 }
 
 int sinkInputsOf(qint64 pid)
 {
-    return ownedBy(pid, QStringLiteral("sink-inputs"));
-}
-
-QStringList threadNames()
-{
-    QStringList names;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly))
-            names << QString::fromLocal8Bit(comm.readAll()).trimmed();
-    }
-    return names;
+    return soundServerObjectsOf(pid, "sink-inputs");
 }
 
 int openFiles()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot).size());
+    return testsupport::openFiles(getpid());
+}
+
+// Where samples[first, first + count) lies; count -1 runs to the end.
+Samples slice(const Samples &samples, long first, long count = -1)
+{
+    first = qBound(0L, first, long(samples.size()));
+    const long last = count < 0 ? long(samples.size()) : qMin(long(samples.size()), first + count);
+    return Samples(samples.begin() + first, samples.begin() + last);
+}
+
+std::string local(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // The modes the test program runs in as a child of itself, each as a short program of its own.
@@ -172,9 +166,10 @@ int childStartUp(const QString &missing, const QString &wav)
     const qint64 pid = QCoreApplication::applicationPid();
     const auto report = [pid](const char *when) {
         const int clients = pulseClientsOf(pid);
-        const QStringList threads = threadNames();
+        const std::vector<std::string> threads = threadNames(pid);
         printf("%s clients=%d threads=%lld pulse-thread=%d\n", when, clients,
-               qlonglong(threads.size()), int(threads.contains(QStringLiteral("threaded-ml"))));
+               qlonglong(threads.size()),
+               int(std::find(threads.begin(), threads.end(), "threaded-ml") != threads.end()));
     };
     report("before");
     printf("missing=%d\n", int(play(missing)));
@@ -322,7 +317,7 @@ public:
     }
     int sinkInputsOf(qint64 pid) const
     {
-        return ownedBy(pid, QStringLiteral("sink-inputs"), address());
+        return soundServerObjectsOf(pid, "sink-inputs", address().toStdString());
     }
 
 private:
@@ -406,14 +401,14 @@ private:
     QString hostFile(const QString &name) const { return m_windows + u'/' + name; }
     QString toneFile(const QString &name, const Tone &tone);
     bool waitForSilence();
-    QVector<float> record(qint64 from, double seconds) const
+    Samples record(qint64 from, double seconds) const
     {
         return m_recorder->samples(from, samplesFor(seconds));
     }
 
     QTemporaryDir m_dir;
     QString m_windows;
-    SinkRecorder *m_recorder = nullptr;
+    std::unique_ptr<SinkRecorder> m_recorder;
     QString m_noServer;
     QString m_answer;
     QString m_low;
@@ -423,7 +418,7 @@ private:
 
 QString TestSound::toneFile(const QString &name, const Tone &tone)
 {
-    return writeTone(hostFile(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, tone)
+    return writeTone(local(hostFile(name)), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, tone)
                ? windowsPath(name)
                : QString();
 }
@@ -432,8 +427,8 @@ bool TestSound::waitForSilence()
 {
     QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired()) {
-        const QVector<float> tail = record(m_recorder->mark(), 0.1);
-        if (tail.size() == samplesFor(0.1) && rms(tail, 0, int(tail.size())) < Quiet)
+        const Samples tail = record(m_recorder->mark(), 0.1);
+        if (long(tail.size()) == samplesFor(0.1) && rms(tail, 0, long(tail.size())) < Quiet)
             return true;
     }
     return false;
@@ -452,12 +447,15 @@ void TestSound::initTestCase()
     m_last = toneFile(QStringLiteral("last.wav"), Last);
     QVERIFY(!m_answer.isEmpty() && !m_low.isEmpty() && !m_high.isEmpty() && !m_last.isEmpty());
 
-    auto recorder = std::make_unique<SinkRecorder>();
-    if (recorder->start())
-        m_recorder = recorder.release();
-    else
-        m_noServer = QStringLiteral("No sound server to test against (PULSE_SERVER=%1): %2")
-                         .arg(QString::fromLocal8Bit(qgetenv("PULSE_SERVER")), recorder->error());
+    std::string error;
+    m_recorder = SinkRecorder::start(&error);
+    if (!m_recorder) {
+        m_noServer = QStringLiteral("No sound server to record (PULSE_SERVER=%1): %2")
+                         .arg(qEnvironmentVariable("PULSE_SERVER"), QString::fromStdString(error));
+        // Inside the test desktop that is a fault of the desktop, never a reason to pass.
+        if (mustHaveDesktop())
+            QFAIL(qPrintable(m_noServer));
+    }
 }
 
 void TestSound::playsEveryKindOfWav_data()
@@ -495,7 +493,7 @@ void TestSound::playsEveryKindOfWav()
         QSKIP(qPrintable(m_noServer));
     const QString name =
         QStringLiteral("kind-%1-%2-%3.wav").arg(format, 0, 16).arg(rate).arg(channels);
-    QVERIFY(writeTone(hostFile(name), format, rate, channels, Answer));
+    QVERIFY(writeTone(local(hostFile(name)), format, rate, channels, Answer));
     QVERIFY(waitForSilence());
 
     const qint64 from = m_recorder->mark();
@@ -526,12 +524,13 @@ void TestSound::shortSoundsPlayInFull()
     const Tone tone{1000.0, milliseconds / 1000.0, 0.5};
     const QString name =
         QStringLiteral("short-%1-%2-%3.wav").arg(milliseconds).arg(rate).arg(channels);
-    QVERIFY(writeTone(hostFile(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, channels, tone));
+    QVERIFY(
+        writeTone(local(hostFile(name)), SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, channels, tone));
     QVERIFY(waitForSilence());
 
     const qint64 from = m_recorder->mark();
     QVERIFY(play(windowsPath(name)));
-    const QVector<float> recording = record(from, 1.0);
+    const Samples recording = record(from, 1.0);
     const Loudness heard = loudness(recording, TenMs, Heard);
     QVERIFY2(heard.firstLoud >= 0, "nothing reached the sink");
     // Windows of 10 ms that the tone's edges only touch may stay below the threshold.
@@ -562,7 +561,7 @@ void TestSound::badFilesGiveSilenceAndDoNoHarm_data()
         QDir().rmdir(path);
         return path;
     };
-    const QByteArray wav = toneWavBytes(44100, Answer);
+    const QByteArray wav = QByteArray::fromStdString(toneWavBytes(44100, Answer));
     const qsizetype data = wav.indexOf("data");
     QVERIFY(data > 0);
     const qsizetype header = data + 8;
@@ -583,7 +582,8 @@ void TestSound::badFilesGiveSilenceAndDoNoHarm_data()
     QVERIFY(writeBytes(file("random.wav"), noise));
     QTest::newRow("random bytes") << "random.wav" << true << false;
 
-    QVERIFY(writeTone(file("aiff.wav"), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 1, Answer));
+    QVERIFY(
+        writeTone(local(file("aiff.wav")), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 1, Answer));
     QTest::newRow("AIFF named .wav") << "aiff.wav" << true << false;
 
     QVERIFY(writeBytes(file("empty.wav"), {}));
@@ -655,12 +655,13 @@ void TestSound::badFilesGiveSilenceAndDoNoHarm()
         QCOMPARE(play(windowsPath(name), &ms), accepted);
         QVERIFY2(ms < FastMs, qPrintable(QStringLiteral("the call took %1 ms").arg(ms)));
         // The low tone played up to the call, and stops with it even when nothing replaces it.
-        const QVector<float> before = m_recorder->samples(call - Window, Window);
+        const Samples before = m_recorder->samples(call - Window, Window);
         QVERIFY(toneAmplitude(before, 0, Window, Low.frequency, Rate) > 0.6 * Low.amplitude);
-        const QVector<float> after = record(call, 1.0);
+        const Samples after = record(call, 1.0);
         // Up to where a sound that replaces it begins to end: the fade of its end leaks a
         // little into every frequency.
-        QString wrong = wrongWithCutOff(after.mid(0, samplesFor(Answer.seconds - 0.1)), Low, 150);
+        QString wrong =
+            wrongWithCutOff(slice(after, 0, samplesFor(Answer.seconds - 0.1)), Low, 150);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         if (!plays) {
             wrong = wrongWithSilence(after, 150);
@@ -684,11 +685,11 @@ void TestSound::newSoundCutsOffThePlayingOne()
     QTest::qWait(700);
     const qint64 call = m_recorder->mark();
     QVERIFY(play(m_high));
-    const QVector<float> recording = record(from, 2.0);
+    const Samples recording = record(from, 2.0);
 
     // Find where the high tone starts: the low one must have played up to it, and not after.
     int onset = -1;
-    for (int first = 0; first + Window <= recording.size() && onset < 0; first += Window) {
+    for (int first = 0; first + Window <= long(recording.size()) && onset < 0; first += Window) {
         if (toneAmplitude(recording, first, Window, High.frequency, Rate) > 0.6 * High.amplitude)
             onset = first;
     }
@@ -698,7 +699,7 @@ void TestSound::newSoundCutsOffThePlayingOne()
                             .arg((onset - (call - from)) * 1000 / Rate)));
     QVERIFY(toneAmplitude(recording, onset - 2 * Window, Window, Low.frequency, Rate) >
             0.6 * Low.amplitude);
-    const QVector<float> afterOnset = recording.mid(onset + Window);
+    const Samples afterOnset = slice(recording, onset + Window);
     const QString wrong = wrongWithCutOff(afterOnset, Low, 0);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
@@ -716,7 +717,7 @@ void TestSound::burstPlaysOnlyTheLast()
     QVERIFY(play(m_last));
     QVERIFY2(burst.elapsed() < 50 * FastMs, qPrintable(QString::number(burst.elapsed())));
 
-    const QVector<float> recording = record(from, 1.5);
+    const Samples recording = record(from, 1.5);
     QString wrong = wrongWithTone(recording, Last);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("the last sound: ") + wrong));
     for (const Tone &earlier : {Low, High}) {
@@ -836,8 +837,12 @@ void TestSound::comesBackAfterTheServerRestarts()
 {
     QFETCH(bool, killed);
     QFETCH(int, awayMs);
-    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
-        QSKIP("No pulseaudio to run a sound server of the test's own");
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()) {
+        const char *why = "No pulseaudio to run a sound server of the test's own";
+        if (mustHaveDesktop())
+            QFAIL(why);
+        QSKIP(why);
+    }
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     PrivateServer server(directory.path());
@@ -873,7 +878,7 @@ void TestSound::comesBackAfterTheServerRestarts()
 
 void TestSound::cleanupTestCase()
 {
-    delete std::exchange(m_recorder, nullptr);
+    m_recorder.reset();
 }
 
 int main(int argc, char *argv[])

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +24,7 @@
 #include "forms/label.h"
 #include "fortune/answertable.h"
 #include "settings.h"
+#include "support/processes.h"
 
 namespace {
 
@@ -100,29 +102,6 @@ constexpr std::array<Action, ActCount> Actions{{
     {"close help window", Help, 1},
 }};
 
-// Qt takes the attribute off a window it has closed, just before it schedules the delete.
-bool isClosing(const QWidget *window)
-{
-    return !window->testAttribute(Qt::WA_DeleteOnClose);
-}
-
-int zombieChildren()
-{
-    const QString self = QString::number(::getpid());
-    int zombies = 0;
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (comm) state ppid ..."; comm may hold spaces and parentheses.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (rest.size() > 1 && rest[0] == "Z" && rest[1] == self.toLatin1())
-            ++zombies;
-    }
-    return zombies;
-}
-
 // What the user should see, kept from the events alone.
 struct Model
 {
@@ -170,6 +149,9 @@ private:
     template <class Window> State stateOf() const;
     void settle();
     bool anyClosing() const;
+    // A closed window lingers until its deferred delete runs; each tells of its close itself.
+    template <class Window> void watchClose(QObject *object);
+    bool isClosing(const QWidget *window) const { return m_closing.contains(window); }
     bool anyVisible() const;
     bool chance(double p) { return std::bernoulli_distribution(p)(m_rng); }
     void note(const QString &event)
@@ -183,6 +165,9 @@ private:
     std::uniform_real_distribution<double> m_timeOfDay{0.0, 86400.0};
     int m_plays = 0;
     QString m_lastPlayed;
+    // Before the window set: its windows tell of their end as it deletes them.
+    QSet<const QObject *> m_watched;
+    QSet<const QObject *> m_closing;
     WindowSet m_windows;
     Model m_model;
     QString m_fault; // seen by the event filter
@@ -192,8 +177,27 @@ private:
     std::deque<QString> m_trail;
 };
 
+template <class Window> void Storm::watchClose(QObject *object)
+{
+    auto *window = qobject_cast<Window *>(object);
+    if (!window || m_watched.contains(window))
+        return;
+    m_watched.insert(window);
+    connect(window, &Window::closed, this, [this, window] { m_closing.insert(window); });
+    connect(window, &QObject::destroyed, this, [this, window] {
+        m_watched.remove(window);
+        m_closing.remove(window);
+    });
+}
+
 bool Storm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Show) {
+        watchClose<Form1>(watched);
+        watchClose<Form2>(watched);
+        watchClose<Form3>(watched);
+        watchClose<Form5>(watched);
+    }
     // The title window is hidden before the ball window first shows.
     if (event->type() == QEvent::Show && qobject_cast<Form2 *>(watched) && m_fault.isEmpty()) {
         if (const Form1 *title = m_windows.find<Form1>(); title && title->isVisible())
@@ -217,7 +221,7 @@ bool Storm::anyVisible() const
 bool Storm::anyClosing() const
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(), [](const QWidget *window) {
+    return std::any_of(windows.begin(), windows.end(), [this](const QWidget *window) {
         return (qobject_cast<const Form1 *>(window) || qobject_cast<const Form2 *>(window) ||
                 qobject_cast<const Form3 *>(window) || qobject_cast<const Form5 *>(window)) &&
                isClosing(window);
@@ -576,7 +580,7 @@ void TestStorm::stormKeepsTheWindowFlowWhole()
         return log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : -1;
     };
     QTRY_COMPARE_WITH_TIMEOUT(logged(), qsizetype(editorStarts), 20'000);
-    QCOMPARE(zombieChildren(), 0);
+    QVERIFY(testsupport::zombieChildren(getpid()).empty());
 }
 
 int main(int argc, char *argv[])

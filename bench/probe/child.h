@@ -28,18 +28,10 @@ public:
     // SIGTERM, then SIGKILL if it does not go within two seconds.
     void stop();
 
-    // A "kB" line of /proc/PID/status, such as VmHWM, in kilobytes; -1 if unreadable.
-    long statusKb(const char *field) const;
-    long threads() const;
-
 private:
     pid_t m_pid = -1;
     double m_startedAt = 0;
     bool m_reaped = false;
 };
-
-// Runs a command to its end and returns its standard output.
-std::string runCapture(const std::vector<std::string> &argv,
-                       const std::map<std::string, std::string> &env = {});
 
 } // namespace probe

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "clock.h"
+#include "support/clock.h"
 
 namespace probe {
+
+using testsupport::nowMs;
 
 namespace {
 
@@ -179,6 +181,12 @@ const TrackedWindow *Desktop::mappedWindow(long pid, const std::string &title) c
             found = &window;
     }
     return found;
+}
+
+const TrackedWindow *Desktop::unclaimedWindow(double since) const
+{
+    const TrackedWindow *found = mappedWindow(-1);
+    return found && found->mappedAt >= since ? found : nullptr;
 }
 
 const TrackedWindow *Desktop::window(Window id) const

@@ -52,6 +52,8 @@ public:
     // A mapped top-level window of the process, with that title when one is given; the one
     // mapped last when there are several.
     const TrackedWindow *mappedWindow(long pid, const std::string &title = {}) const;
+    // A mapped top-level window that names no process (Tk's do not), mapped after `since`.
+    const TrackedWindow *unclaimedWindow(double since) const;
     const TrackedWindow *window(Window id) const;
 
     // The window's area (without frame) and its frame's, in screen coordinates.

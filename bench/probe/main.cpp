@@ -12,23 +12,70 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include <sndfile.h>
+
 #include "child.h"
-#include "clock.h"
 #include "desktop.h"
-#include "recorder.h"
 #include "session.h"
 #include "stats.h"
-#include "wavefiles.h"
+#include "support/clock.h"
+#include "support/commands.h"
+#include "support/processes.h"
+#include "support/sinkrecorder.h"
+#include "support/tones.h"
 
 using namespace probe;
+using testsupport::nowMs;
+using testsupport::SinkRecorder;
 
 namespace {
 
+// A quarter of full scale: far above the null sink's silence (exact zeros) and far below the
+// test tones.
+constexpr double Loud = 0.25;
+
+// The path of the prefix's N.wav, as paplay gets it.
+std::string waveFile(const std::string &prefix, int n)
+{
+    return prefix + "/drive_c/windows/" + std::to_string(n) + ".wav";
+}
+
+// A Wine prefix whose Windows folder holds 1.wav to 8.wav: short tones, a different pitch
+// each, at full loudness from their very first sample so that the onset is exact.
+std::string makeWinePrefix(const std::string &parent, double toneMs)
+{
+    const std::string prefix = parent + "/wineprefix";
+    std::filesystem::create_directories(prefix + "/drive_c/windows");
+    for (int n = 1; n <= 8; ++n) {
+        const testsupport::Tone tone{300.0 + 100.0 * n, toneMs / 1000, 0.7, false};
+        if (!testsupport::writeTone(waveFile(prefix, n), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1,
+                                    tone))
+            throw std::runtime_error("cannot write " + waveFile(prefix, n));
+    }
+    return prefix;
+}
+
+bool isSoundClient(long pid)
+{
+    return testsupport::soundServerObjectsOf(pid, "clients") > 0;
+}
+
+long statusKb(const Child &child, const char *field)
+{
+    return testsupport::statusField(child.pid(), field);
+}
+
 struct Options
 {
-    std::string app, bareWindow, bareText, bareAsk, handlerBench, work, sink;
+    std::string app, bareWindow, bareText, bareTitle, bareAsk, handlerBench, work, sink;
+    // Python programs of the same window, the peers a user might pick instead of us.
+    std::string pyqt6, tk, notice;
+    // Start-up alone: the figures that need no sound server, on a desktop with or without a
+    // window manager.
+    bool startupOnly = false;
     int startupRuns = 25;
     int hiddenAsks = 150;
     int totalAsks = 1000;
@@ -125,6 +172,9 @@ void measureStartup(Desktop &desktop, const Launch &launch, StartupFigures *figu
     const auto look = [&] {
         if (!window)
             window = desktop.mappedWindow(child.pid());
+        // The programs take turns, so a window that names no process is the one started.
+        if (!window)
+            window = desktop.unclaimedWindow(child.startedAt());
         if (window && window->firstPaintAt > 0 && window->damageCount != seen) {
             seen = window->damageCount;
             looks.emplace_back(window->lastDamageAt,
@@ -154,8 +204,8 @@ void measureStartup(Desktop &desktop, const Launch &launch, StartupFigures *figu
     }
     figures->firstDrawingMs.add(looks.front().first - child.startedAt());
     figures->drawings += looks.size();
-    figures->hwmKb.push_back(child.statusKb("VmHWM"));
-    figures->threads = child.threads();
+    figures->hwmKb.push_back(statusKb(child, "VmHWM"));
+    figures->threads = statusKb(child, "Threads");
     if (isSoundClient(child.pid()))
         ++figures->soundClients;
 }
@@ -182,18 +232,18 @@ void measureAsks(Session &session, const AnswerPictures &answers, int hidden, in
     }
 }
 
-std::optional<double> onsetAfter(Recorder &recorder, double since)
+std::optional<double> onsetAfter(SinkRecorder &recorder, double since)
 {
-    const auto onset = recorder.waitOnset(since, 3000);
+    const auto onset = recorder.waitOnset(since, 3000, Loud);
     if (!onset)
         return std::nullopt;
     return *onset - since;
 }
 
 // Waits for the end of the sound that is playing, so that the next onset is a new one.
-void waitForSilence(Recorder &recorder)
+void waitForSilence(SinkRecorder &recorder)
 {
-    if (!recorder.waitQuiet(80, 5000))
+    if (!recorder.waitQuiet(80, 5000, Loud))
         throw std::runtime_error("the sound server never went quiet");
 }
 
@@ -204,7 +254,7 @@ struct SoundFigures
 };
 
 // Our warm sound and paplay's, taken in turns so that both see the same machine.
-void measureWarmSound(Session &session, const AnswerPictures &answers, Recorder &recorder,
+void measureWarmSound(Session &session, const AnswerPictures &answers, SinkRecorder &recorder,
                       const std::string &wineprefix, const Environment &env, int rounds,
                       SoundFigures *figures)
 {
@@ -225,7 +275,7 @@ void measureWarmSound(Session &session, const AnswerPictures &answers, Recorder 
 }
 
 // The first ask of fresh runs: the answer window is made and the sound system comes up.
-void measureColdAsks(Desktop &desktop, Recorder &recorder, const Environment &env,
+void measureColdAsks(Desktop &desktop, SinkRecorder &recorder, const Environment &env,
                      const Options &options, const AnswerPictures &answers, SoundFigures *figures)
 {
     for (int i = 0; i < options.coldRuns; ++i) {
@@ -251,10 +301,13 @@ struct HandlerFigures
 // Google Benchmark's CSV: name,iterations,real_time,cpu_time,time_unit,...
 HandlerFigures measureHandler(const Options &options, const Environment &env)
 {
-    const std::string csv =
-        runCapture({options.handlerBench, "--benchmark_format=csv", "--benchmark_repetitions=5",
-                    "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2"},
-                   {{"QT_QPA_PLATFORM", "offscreen"}, {"WINEPREFIX", env.wineprefix}});
+    const auto output = testsupport::runCapture(
+        {options.handlerBench, "--benchmark_format=csv", "--benchmark_repetitions=5",
+         "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2"},
+        {{"QT_QPA_PLATFORM", "offscreen"}, {"WINEPREFIX", env.wineprefix}});
+    if (!output)
+        throw std::runtime_error("the handler benchmark failed");
+    const std::string csv = *output;
     HandlerFigures figures;
     std::istringstream lines(csv);
     for (std::string line; std::getline(lines, line);) {
@@ -327,6 +380,16 @@ Options parse(int argc, char *argv[])
             options.bareWindow = value;
         else if (key == "--bare-text")
             options.bareText = value;
+        else if (key == "--bare-title")
+            options.bareTitle = value;
+        else if (key == "--pyqt6")
+            options.pyqt6 = value;
+        else if (key == "--tk")
+            options.tk = value;
+        else if (key == "--notice")
+            options.notice = value;
+        else if (key == "--startup-only")
+            options.startupOnly = value == "1";
         else if (key == "--bare-ask")
             options.bareAsk = value;
         else if (key == "--handler-bench")
@@ -345,12 +408,16 @@ Options parse(int argc, char *argv[])
         } else
             throw std::runtime_error("unknown option " + key);
     }
-    if (options.app.empty() || options.bareWindow.empty() || options.bareText.empty() ||
-        options.bareAsk.empty() || options.handlerBench.empty() || options.work.empty() ||
-        options.sink.empty())
+    const bool startup = !options.app.empty() && !options.bareWindow.empty() &&
+                         !options.bareText.empty() && !options.bareTitle.empty() &&
+                         !options.work.empty();
+    if (!startup ||
+        (!options.startupOnly &&
+         (options.bareAsk.empty() || options.handlerBench.empty() || options.sink.empty())))
         throw std::runtime_error("usage: zarvolt-probe --app P --bare-window P --bare-text P "
-                                 "--bare-ask P "
-                                 "--handler-bench P --work DIR --sink NAME [--scale S]");
+                                 "--bare-title P [--pyqt6 SCRIPT] [--tk SCRIPT] [--notice TEXT] "
+                                 "--work DIR (--startup-only 1 | --bare-ask P "
+                                 "--handler-bench P --sink NAME) [--scale S]");
     return options;
 }
 
@@ -361,15 +428,23 @@ int run(const Options &options)
     std::filesystem::create_directories(env.logs);
     env.wineprefix = makeWinePrefix(options.work, 150);
     Desktop desktop;
-    Recorder recorder(options.sink + ".monitor");
-
     progress("start-up, " + std::to_string(options.startupRuns) + " runs of each program");
-    StartupFigures ours, bare, bareText;
-    const std::vector<std::pair<Launch, StartupFigures *>> programs{
+    StartupFigures ours, bare, bareText, floor, pyqt6, tk;
+    std::vector<std::pair<Launch, StartupFigures *>> programs{
         {env.launch(options.app, "zarvolt-startup"), &ours},
         {env.launch(options.bareWindow, "bare-window"), &bare},
         {env.launch(options.bareText, "bare-text"), &bareText},
+        {env.launch(options.bareTitle, "bare-title"), &floor},
     };
+    for (const auto &[script, figures, name] :
+         {std::tuple{options.pyqt6, &pyqt6, "pyqt6"}, std::tuple{options.tk, &tk, "tk"}}) {
+        if (script.empty())
+            continue;
+        // Debian's Python, which has the toolkits' bindings.
+        Launch launch = env.launch("/usr/bin/python3", name);
+        launch.argv.insert(launch.argv.end(), {script, options.notice});
+        programs.emplace_back(launch, figures);
+    }
     // The first runs warm the file cache and the font cache for all; they are not counted.
     for (int i = 0; i < 2; ++i) {
         for (const auto &[launch, figures] : programs)
@@ -382,6 +457,60 @@ int run(const Options &options)
             measureStartup(desktop, launch, figures, true);
         }
     }
+    const double ms = ours.ms.median();
+    const double peer = std::min(pyqt6.ms.size() ? pyqt6.ms.median() : INFINITY,
+                                 tk.ms.size() ? tk.ms.median() : INFINITY);
+    std::vector<Row> rows;
+    rows.push_back({"Start-up to the title window painted, ms, median of " +
+                        std::to_string(ours.ms.size()) +
+                        " (baseline: plain Qt, the same three texts and fonts)",
+                    spread(ours.ms), spread(floor.ms), times(ms, floor.ms.median()), "≤ 1.05×",
+                    ms / floor.ms.median() <= 1.05});
+    if (std::isfinite(peer))
+        rows.push_back({"… against the fastest peer, ms (baseline: the faster of PyQt6 and Tk)",
+                        fixed(ms), fixed(peer), times(ms, peer), "≤ 0.6×", ms / peer <= 0.6});
+    const auto startupRow = [&](const std::string &what, const StartupFigures &figures) {
+        if (figures.ms.size())
+            rows.push_back({"… " + what + ", ms", fixed(figures.ms.median()), fixed(ms),
+                            times(figures.ms.median(), ms) + " of ours", "—", std::nullopt});
+    };
+    startupRow("an empty Qt window", bare);
+    startupRow("a Qt window with one label", bareText);
+    startupRow("the same window in PyQt6", pyqt6);
+    startupRow("the same window in Tk", tk);
+    rows.push_back({"… to the first drawing into it, finished or not, ms",
+                    fixed(ours.firstDrawingMs.median()), fixed(floor.firstDrawingMs.median()),
+                    times(ours.firstDrawingMs.median(), floor.firstDrawingMs.median()), "—",
+                    std::nullopt});
+    const long floorHwm = medianOf(floor.hwmKb);
+    const long oursHwm = medianOf(ours.hwmKb);
+    rows.push_back({"Peak memory after start-up (VmHWM), MB (baseline: plain Qt, the same texts)",
+                    megabytes(oursHwm), megabytes(floorHwm),
+                    "+" + megabytes(oursHwm - floorHwm) + " MB", "≤ +10 MB",
+                    oursHwm - floorHwm <= 10 * 1024});
+    const auto memoryRow = [&](const std::string &what, const StartupFigures &figures) {
+        if (figures.ms.size())
+            rows.push_back({"… " + what + ", MB", megabytes(medianOf(figures.hwmKb)),
+                            megabytes(oursHwm), "—", "—", std::nullopt});
+    };
+    memoryRow("an empty Qt window", bare);
+    memoryRow("a Qt window with one label", bareText);
+    memoryRow("PyQt6", pyqt6);
+    memoryRow("Tk", tk);
+    if (options.startupOnly) {
+        printTable(rows);
+        std::cout << "\nNotes: drawings into the first window until it was finished, per run: "
+                  << fixed(double(ours.drawings) / ours.ms.size()) << " (plain Qt with the texts "
+                  << fixed(double(floor.drawings) / floor.ms.size())
+                  << "); runs still changing after 400 ms: " << ours.unsettled << ".\n";
+        return 0;
+    }
+
+    std::string error;
+    // At low latency, so that each block's arrival stamps its samples to a millisecond or two.
+    const auto recorder = SinkRecorder::start(&error, options.sink, 2);
+    if (!recorder)
+        throw std::runtime_error(error);
 
     progress("asks: " + std::to_string(options.totalAsks) + " in one run, sound on");
     AskFigures asks;
@@ -396,9 +525,9 @@ int run(const Options &options)
         measureAsks(session, answers, options.hiddenAsks, options.totalAsks, &asks);
         desktop.idle(500);
         asks.asks = session.asks();
-        asks.hwmAfterKb = session.child().statusKb("VmHWM");
+        asks.hwmAfterKb = statusKb(session.child(), "VmHWM");
         progress("sound: " + std::to_string(options.soundRounds) + " asks and paplay runs");
-        measureWarmSound(session, answers, recorder, env.wineprefix, env, options.soundRounds,
+        measureWarmSound(session, answers, *recorder, env.wineprefix, env, options.soundRounds,
                          &sound);
     }
 
@@ -418,29 +547,12 @@ int run(const Options &options)
     }
 
     progress("first asks of " + std::to_string(options.coldRuns) + " fresh runs");
-    measureColdAsks(desktop, recorder, env, options, answers, &sound);
+    measureColdAsks(desktop, *recorder, env, options, answers, &sound);
 
     progress("the handler alone (Google Benchmark)");
     const HandlerFigures handler = measureHandler(options, env);
 
     const long bareHwm = medianOf(bare.hwmKb);
-    const long oursHwm = medianOf(ours.hwmKb);
-    const double startRatio = ours.ms.median() / bare.ms.median();
-    std::vector<Row> rows;
-    rows.push_back(
-        {"Start-up to the title window painted, ms, median of " + std::to_string(ours.ms.size()),
-         spread(ours.ms), spread(bare.ms), times(ours.ms.median(), bare.ms.median()), "≤ 1.10×",
-         startRatio <= 1.10});
-    rows.push_back({"… to the first drawing into it, finished or not, ms",
-                    fixed(ours.firstDrawingMs.median()), fixed(bare.firstDrawingMs.median()),
-                    times(ours.firstDrawingMs.median(), bare.firstDrawingMs.median()), "—",
-                    std::nullopt});
-    rows.push_back({"… a bare window with a line of text (the font system starts), ms",
-                    fixed(bareText.ms.median()), fixed(bare.ms.median()),
-                    times(bareText.ms.median(), bare.ms.median()), "—", std::nullopt});
-    rows.push_back({"Peak memory after start-up (VmHWM), MB", megabytes(oursHwm),
-                    megabytes(bareHwm), "+" + megabytes(oursHwm - bareHwm) + " MB", "≤ +10 MB",
-                    oursHwm - bareHwm <= 10 * 1024});
     rows.push_back({"Runs connected to the sound server before the first ask",
                     std::to_string(ours.soundClients + sound.coldClientsBefore) + " of " +
                         std::to_string(ours.ms.size() + options.coldRuns),

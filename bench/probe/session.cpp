@@ -4,9 +4,11 @@
 #include <limits>
 #include <stdexcept>
 
-#include "clock.h"
+#include "support/clock.h"
 
 namespace probe {
+
+using testsupport::nowMs;
 
 namespace {
 
@@ -246,13 +248,6 @@ AskResult Session::ask(AnswerWindow mode, const AnswerPictures &answers)
         m_answerFrame = m_desktop.frameRect(m_answer);
     }
     return result;
-}
-
-bool isSoundClient(long pid)
-{
-    const std::string clients = runCapture({"pactl", "list", "clients"});
-    return clients.find("application.process.id = \"" + std::to_string(pid) + "\"") !=
-           std::string::npos;
 }
 
 } // namespace probe

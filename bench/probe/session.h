@@ -74,8 +74,4 @@ private:
     int m_asks = 0;
 };
 
-// Whether the process holds a connection to the sound server, as the server's client list
-// tells.
-bool isSoundClient(long pid);
-
 } // namespace probe

@@ -37,7 +37,8 @@ ANSWERS = [
 # multiple of another, so a harmonic can't be taken for the wrong answer.
 TONES = [500, 620, 740, 870, 1010, 1170, 1350, 1550]
 TONE_SECONDS = 2.5
-RATE = 16000
+# The sound server's own rate, at which the C++ tests and the benchmark record too.
+RATE = 44100
 
 HELP_SENTENCE = (
     "All you have to do is speak and at the same time to let the Zarvolt know you are "
@@ -221,15 +222,31 @@ def x_frame(xid):
         xid = parent
 
 
-def click_at(x, y, expect_xid=None, what="the click"):
-    """A real left click at screen position x, y. With expect_xid, first makes sure the
-    pointer is over that window, so a click can't land on another window by mistake."""
+def expect_over(x, y, expect_xid, what):
+    """Makes sure the pointer at x, y is over that window, so a click can't land on another
+    window by mistake."""
+    under = window_under(x, y)
+    if under not in (expect_xid, x_frame(expect_xid)):
+        raise AssertionError(f"{what}: ({x}, {y}) is over window {under:#x}, "
+                             f"not {expect_xid:#x}")
+
+
+def click_at(x, y, expect_xid=None, what="the click", button=1, repeat=1, delay_ms=100):
+    """A real click at screen position x, y, with the left button unless told; repeat clicks
+    follow one another delay_ms apart. With expect_xid, first makes sure the pointer is over
+    that window."""
     if expect_xid is not None:
-        under = window_under(x, y)
-        if under not in (expect_xid, x_frame(expect_xid)):
-            raise AssertionError(f"{what}: ({x}, {y}) is over window {under:#x}, "
-                                 f"not {expect_xid:#x}")
-    run("xdotool", "mousemove", str(x), str(y), "click", "1")
+        expect_over(x, y, expect_xid, what)
+    run("xdotool", "mousemove", str(x), str(y), "click", "--repeat", str(repeat),
+        "--delay", str(delay_ms), str(button))
+
+
+def drag(start, end, expect_xid=None, what="the drag"):
+    """The left button pressed at the screen position start and released at end."""
+    if expect_xid is not None:
+        expect_over(*start, expect_xid, what)
+    run("xdotool", "mousemove", *map(str, start), "mousedown", "1", "sleep", "0.1",
+        "mousemove", *map(str, end), "sleep", "0.1", "mouseup", "1")
 
 
 def stacking():
@@ -433,8 +450,12 @@ class Zarvolt:
         return free_point(area, avoid, margin=6)
 
     def ask(self, ball):
+        self.ask_with(ball)
+
+    def ask_with(self, ball, button=1):
+        """A click on the ball, with the left button unless told."""
         x, y = self.ball_point(ball)
-        click_at(x, y, self.xid(ball), "click on the ball")
+        click_at(x, y, self.xid(ball), "click on the ball", button=button)
 
     def menu(self, ball, item):
         """Options -> item, with real clicks; returns the item."""

@@ -2,9 +2,9 @@
 
 #include <time.h>
 
-namespace probe {
+namespace testsupport {
 
-// Milliseconds on the monotonic clock, the one time base of every figure.
+// Milliseconds on the monotonic clock: the one time base of recordings and of the benchmark.
 inline double nowMs()
 {
     timespec ts{};
@@ -12,4 +12,4 @@ inline double nowMs()
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-} // namespace probe
+} // namespace testsupport

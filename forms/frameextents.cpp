@@ -51,17 +51,38 @@ bool managerSupports(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t
     return std::find(atoms, end, wanted) != end;
 }
 
-} // namespace
-
-std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds wait)
+xcb_connection_t *connectionFor(QWindow *window)
 {
     // Other platforms than xcb may give the X11 interface too (offscreen does), with no
     // connection behind it.
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || QGuiApplication::platformName() != QLatin1String("xcb") || !window ||
         !window->handle())
+        return nullptr;
+    return x11->connection();
+}
+
+} // namespace
+
+std::optional<QMargins> declaredFrameExtents(QWindow *window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return window && window->handle() ? std::optional(window->frameMargins()) : std::nullopt;
+    xcb_connection_t *const connection = connectionFor(window);
+    if (!connection)
         return std::nullopt;
-    xcb_connection_t *const connection = x11->connection();
+    constexpr std::string_view name = "_NET_FRAME_EXTENTS";
+    const Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, true, uint16_t(name.size()), name.data()),
+        nullptr));
+    if (!atom || !atom->atom)
+        return std::nullopt;
+    return extentsOf(connection, xcb_window_t(window->winId()), atom->atom);
+}
+
+std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds wait)
+{
+    xcb_connection_t *const connection = connectionFor(window);
     if (!connection)
         return std::nullopt;
     const auto id = xcb_window_t(window->winId());
@@ -113,6 +134,11 @@ std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::
 std::optional<QMargins> frameExtentsBeforeMapping(QWindow *, std::chrono::milliseconds)
 {
     return std::nullopt;
+}
+
+std::optional<QMargins> declaredFrameExtents(QWindow *window)
+{
+    return window && window->handle() ? std::optional(window->frameMargins()) : std::nullopt;
 }
 
 #endif

@@ -28,6 +28,13 @@ void Label::setText(const QString &text)
     fitText();
 }
 
+void Label::setGeometry(const QRect &room)
+{
+    m_room = room.size();
+    QLabel::setGeometry(room);
+    fitText();
+}
+
 void Label::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
@@ -37,8 +44,18 @@ void Label::changeEvent(QEvent *event)
 
 void Label::fitText()
 {
-    if (!m_autoSize)
-        return;
     const QFontMetrics metrics(font());
-    resize(metrics.horizontalAdvance(text()), metrics.height());
+    if (m_autoSize) {
+        resize(metrics.horizontalAdvance(text()), metrics.height());
+        return;
+    }
+    if (!m_room.isValid())
+        return;
+    // Measured with the font the system gave, which need not have the design's metrics. A
+    // word wider than the label would be cut at its edge, not broken.
+    int width = m_room.width();
+    for (const QString &word : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        width = qMax(width, metrics.horizontalAdvance(word));
+    const int height = text().isEmpty() ? 0 : heightForWidth(width);
+    resize(width, qMax(m_room.height(), height));
 }

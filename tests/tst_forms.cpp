@@ -334,7 +334,8 @@ private slots:
     void titleWindowAtStartUp();
     void otherPlatforms_data();
     void otherPlatforms();
-    void maximisedWindowIsLeftAlone();
+    void fixedLayout_data();
+    void fixedLayout();
     void promptLineSitsBelowTheMenuBar();
     void colours_data();
     void colours();
@@ -408,11 +409,11 @@ void TestForms::frames()
         lowest = qMax(lowest, rect.bottom() + 1);
     }
     // A window keeps its outer height unless that would cut a control off, and then grows
-    // no further than the lowest control.
+    // no further than the lowest control and a margin below it, not running into the edge.
     const int grown = form->frameGeometry().height() - outer.height();
     if (grown != 0) {
         QVERIFY(grown > 0);
-        QCOMPARE(form->height(), lowest);
+        QCOMPARE(form->height(), lowest + 8);
     }
     qInfo("%s grew by %d pixels under this window manager (frame %d, %d, %d, %d)",
           qPrintable(window), grown, form->windowHandle()->frameMargins().left(),
@@ -493,21 +494,37 @@ void TestForms::otherPlatforms()
                                     .arg(QString::fromLocal8Bit(program.readAllStandardError()))));
 }
 
-void TestForms::maximisedWindowIsLeftAlone()
+void TestForms::fixedLayout_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char *window : {"Form1", "Form2", "Form5", "Form3"})
+        QTest::newRow(window) << window;
+}
+
+void TestForms::fixedLayout()
 {
     REQUIRE_DESKTOP();
-    Form1 form;
-    QVERIFY(showFramed(&form, placeOf("Form1")));
-    const QRect normal = form.frameGeometry();
-    // A maximised window loses its borders; the new frame must not pull it back.
-    form.showMaximized();
-    QTRY_VERIFY(form.frameGeometry().width() > normal.width());
-    QTest::qWait(300);
-    QVERIFY(form.isMaximized());
-    QVERIFY(form.frameGeometry().width() > normal.width());
+    QFETCH(QString, window);
+    const auto form = makeWindow(window);
+    QVERIFY(showFramed(form.get(), placeOf(window)));
+    const QRect normal = form->frameGeometry();
 
-    form.showNormal();
-    QTRY_COMPARE(form.frameGeometry(), normal);
+    // The window manager offers neither resizing nor maximising.
+    const auto actions =
+        runOn(qEnvironmentVariable("DISPLAY"), QStringLiteral("xprop"),
+              {"-id", QString::number(form->winId()), "-notype", "_NET_WM_ALLOWED_ACTIONS"});
+    QVERIFY(actions);
+    QVERIFY2(actions->contains("_NET_WM_ACTION_CLOSE"), qPrintable(*actions));
+    for (const char *action : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                               "_NET_WM_ACTION_MAXIMIZE_VERT"})
+        QVERIFY2(!actions->contains(QLatin1String(action)), qPrintable(*actions));
+
+    // Asked all the same, it keeps its place and size, and shows normally again after.
+    form->showMaximized();
+    QTest::qWait(300);
+    QCOMPARE(form->frameGeometry(), normal);
+    form->showNormal();
+    QTRY_COMPARE(form->frameGeometry(), normal);
 }
 
 void TestForms::promptLineSitsBelowTheMenuBar()
@@ -822,7 +839,7 @@ void TestForms::withoutWindowManager()
                    "10", "10", "click", "1"}));
     Form2 reference;
     const int menuBar = reference.menuBar()->sizeHint().height();
-    QTRY_COMPARE(windowOn(display, "Zarvolt"), QRect(172, 96, 290, menuBar + 296 + 25));
+    QTRY_COMPARE(windowOn(display, "Zarvolt"), QRect(172, 96, 290, menuBar + 296 + 25 + 8));
 }
 
 void TestForms::iconsAndPointer_data()

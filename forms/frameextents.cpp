@@ -29,15 +29,18 @@ Reply<xcb_get_property_reply_t> property(xcb_connection_t *connection, xcb_windo
         connection, xcb_get_property(connection, false, window, name, type, 0, longs), nullptr));
 }
 
-// The _NET_FRAME_EXTENTS of a window: left, right, top, bottom.
-std::optional<QMargins> extentsOf(xcb_connection_t *connection, xcb_window_t window,
-                                  xcb_atom_t extents)
+// The _NET_FRAME_EXTENTS of a window: left, right, top, bottom, in the X server's pixels.
+// Qt's pixels are larger on a scaled screen.
+std::optional<QMargins> extentsOf(xcb_connection_t *connection, QWindow *window, xcb_atom_t extents)
 {
-    const auto reply = property(connection, window, extents, XCB_ATOM_CARDINAL, 4);
+    const auto reply =
+        property(connection, xcb_window_t(window->winId()), extents, XCB_ATOM_CARDINAL, 4);
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
         return std::nullopt;
     const auto *values = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
-    return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+    const qreal scale = window->devicePixelRatio();
+    const auto pixels = [scale](uint32_t value) { return qRound(value / scale); };
+    return QMargins(pixels(values[0]), pixels(values[2]), pixels(values[1]), pixels(values[3]));
 }
 
 bool managerSupports(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t supported,
@@ -77,7 +80,7 @@ std::optional<QMargins> declaredFrameExtents(QWindow *window)
         nullptr));
     if (!atom || !atom->atom)
         return std::nullopt;
-    return extentsOf(connection, xcb_window_t(window->winId()), atom->atom);
+    return extentsOf(connection, window, atom->atom);
 }
 
 std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds wait)
@@ -121,7 +124,7 @@ std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::
     // so the property is read again until it is there.
     const QDeadlineTimer deadline(wait);
     for (;;) {
-        if (const auto frame = extentsOf(connection, id, extents))
+        if (const auto frame = extentsOf(connection, window, extents))
             return frame;
         if (deadline.hasExpired())
             return std::nullopt;

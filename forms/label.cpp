@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QtMath>
 
 #include "forms/clickfilter.h"
 
@@ -44,18 +45,30 @@ void Label::changeEvent(QEvent *event)
 
 void Label::fitText()
 {
+    // Measured with the font the system gave, which need not have the design's metrics. In
+    // whole pixels the metrics are rounded down, which leaves the ink of the last line's
+    // descenders a row short. Text that touches a label's last row or column reads as cut
+    // off, so a fitted label keeps one of each clear, as the design's auto-size labels do.
     const QFontMetrics metrics(font());
+    const QFontMetricsF exact(font());
     if (m_autoSize) {
-        resize(metrics.horizontalAdvance(text()), metrics.height());
+        const int ink = metrics.boundingRect(text()).right() + 2;
+        resize(qMax(metrics.horizontalAdvance(text()), ink), qCeil(exact.height()) + 1);
         return;
     }
     if (!m_room.isValid())
         return;
-    // Measured with the font the system gave, which need not have the design's metrics. A
-    // word wider than the label would be cut at its edge, not broken.
+    if (text().isEmpty()) {
+        resize(m_room);
+        return;
+    }
+    // A word wider than the label would be cut at its edge, not broken.
     int width = m_room.width();
     for (const QString &word : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
         width = qMax(width, metrics.horizontalAdvance(word));
-    const int height = text().isEmpty() ? 0 : heightForWidth(width);
-    resize(width, qMax(m_room.height(), height));
+    // Drawn, each line takes whole rows.
+    const QRectF text = exact.boundingRect(QRectF(0, 0, width, QWIDGETSIZE_MAX),
+                                           int(alignment() | Qt::TextWordWrap), this->text());
+    const int lines = qMax(1, qRound(text.height() / exact.lineSpacing()));
+    resize(width, qMax(m_room.height(), lines * qCeil(exact.lineSpacing()) + 1));
 }

@@ -13,7 +13,7 @@ namespace {
 
 constexpr auto managedStates = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
 
-// Below a control that the window grows for, the room the design leaves beside the prompt line.
+// The least room below a control, as the design leaves beside the prompt line.
 constexpr int marginBelow = 8;
 
 // The frame of the window mapped last. Windows of one program get the same decoration, so a
@@ -116,8 +116,7 @@ QSize OuterFrame::clientSize(const QMargins &frame) const
             continue;
         const QPoint bottomRight =
             control->mapTo(m_window, QPoint(control->width(), control->height()));
-        if (bottomRight.y() > client.height())
-            client.setHeight(bottomRight.y() + marginBelow);
+        client.setHeight(qMax(client.height(), bottomRight.y() + marginBelow));
         client.setWidth(qMax(client.width(), bottomRight.x()));
     }
     return client;

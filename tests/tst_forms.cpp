@@ -344,6 +344,8 @@ private slots:
     void emptyHelpTextIsBlack();
     void answerLines_data();
     void answerLines();
+    void labelGrowsToItsText_data();
+    void labelGrowsToItsText();
     void titleFitsItsText_data();
     void titleFitsItsText();
     void fonts_data();
@@ -515,8 +517,8 @@ void TestForms::fixedLayout()
               {"-id", QString::number(form->winId()), "-notype", "_NET_WM_ALLOWED_ACTIONS"});
     QVERIFY(actions);
     QVERIFY2(actions->contains("_NET_WM_ACTION_CLOSE"), qPrintable(*actions));
-    for (const char *action : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
-                               "_NET_WM_ACTION_MAXIMIZE_VERT"})
+    for (const char *action :
+         {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
         QVERIFY2(!actions->contains(QLatin1String(action)), qPrintable(*actions));
 
     // Asked all the same, it keeps its place and size, and shows normally again after.
@@ -709,6 +711,50 @@ void TestForms::answerLines()
                                 .arg(leftGap)
                                 .arg(rightGap)));
     }
+}
+
+void TestForms::labelGrowsToItsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<bool>("grows");
+    // The help window's room, 265 x 41.
+    QTest::newRow("fits") << "Send mail to someone" << 8.25 << false;
+    QTest::newRow("more lines than the room holds")
+        << "All you have to do is speak and at the same time to let the Zarvolt know you are "
+           "speaking you must click the Zarvolt with your mouse."
+        << 9.0 << true;
+    QTest::newRow("a word wider than the room") << "Zarvoltzarvoltzarvoltzarvolt" << 20.0 << true;
+}
+
+void TestForms::labelGrowsToItsText()
+{
+    QFETCH(QString, text);
+    QFETCH(qreal, points);
+    QFETCH(bool, grows);
+    QWidget window;
+    Label label(QString(), &window);
+    const QRect room(24, 192, 265, 41);
+    label.setGeometry(room);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(points);
+    label.setFont(font);
+    label.setText(text);
+
+    QCOMPARE(label.pos(), room.topLeft());
+    QCOMPARE(label.size() != room.size(), grows);
+    // The whole text is laid out inside the label, with a row to spare below it.
+    const QRect needed = QFontMetrics(font).boundingRect(
+        QRect(0, 0, label.width(), 10000), Qt::TextWordWrap | int(label.alignment()), text);
+    QVERIFY2(needed.width() <= label.width() && needed.height() < label.height(),
+             qPrintable(QStringLiteral("%1 x %2 in %3 x %4")
+                            .arg(needed.width())
+                            .arg(needed.height())
+                            .arg(label.width())
+                            .arg(label.height())));
+    // A shorter text later gives the room back.
+    label.setText(QString());
+    QCOMPARE(label.geometry(), room);
 }
 
 void TestForms::titleFitsItsText_data()

@@ -14,6 +14,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zarvolt"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
+    // Names the menu entry to a Wayland compositor; under X11 the windows' class "Zarvolt"
+    // is the entry's StartupWMClass.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zarvolt.Zarvolt"));
     QApplication::setWindowIcon(look::icon(QStringLiteral("smiley")));
     WindowSet windows;
     windows.show<Form1>();

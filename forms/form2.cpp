@@ -36,8 +36,7 @@ Form2::Form2(QWidget *parent)
     // Only the client area is black; the menu bar keeps the user's colours.
     look::paint(ball, look::black);
     new Backdrop(ball, QStringLiteral(":/ball.bmp"));
-    const QImage pointer = look::picture(QStringLiteral(":/tongue-32.png"));
-    ball->setCursor(QCursor(QPixmap::fromImage(pointer)));
+    ball->setCursor(QCursor(look::pixmap(QStringLiteral(":/tongue-32.png"))));
 
     Label1->setGeometry(twips::rect(120, 4440, 4095, 375));
     look::paint(Label1, look::green);

@@ -35,6 +35,9 @@ Form3::Form3(QWidget *parent)
     Command2->setGeometry(twips::rect(2520, 240, 1815, 1095));
     Command2->setStyleSheet(QString::fromLatin1(greenButton));
     Command4->setGeometry(twips::rect(2520, 1680, 1815, 975));
+    // A desktop font larger than the design's must not cut a caption off.
+    for (QPushButton *button : {Command1, Command2, Command4})
+        button->resize(button->size().expandedTo(button->sizeHint()));
     setTabOrder(Command1, Command2);
     setTabOrder(Command2, Command4);
 

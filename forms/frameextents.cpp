@@ -29,15 +29,18 @@ Reply<xcb_get_property_reply_t> property(xcb_connection_t *connection, xcb_windo
         connection, xcb_get_property(connection, false, window, name, type, 0, longs), nullptr));
 }
 
-// The _NET_FRAME_EXTENTS of a window: left, right, top, bottom.
-std::optional<QMargins> extentsOf(xcb_connection_t *connection, xcb_window_t window,
-                                  xcb_atom_t extents)
+// The _NET_FRAME_EXTENTS of a window: left, right, top, bottom, in the X server's pixels.
+// Qt's pixels are larger on a scaled screen.
+std::optional<QMargins> extentsOf(xcb_connection_t *connection, QWindow *window, xcb_atom_t extents)
 {
-    const auto reply = property(connection, window, extents, XCB_ATOM_CARDINAL, 4);
+    const auto reply =
+        property(connection, xcb_window_t(window->winId()), extents, XCB_ATOM_CARDINAL, 4);
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
         return std::nullopt;
     const auto *values = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
-    return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+    const qreal scale = window->devicePixelRatio();
+    const auto pixels = [scale](uint32_t value) { return qRound(value / scale); };
+    return QMargins(pixels(values[0]), pixels(values[2]), pixels(values[1]), pixels(values[3]));
 }
 
 bool managerSupports(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t supported,
@@ -51,17 +54,38 @@ bool managerSupports(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t
     return std::find(atoms, end, wanted) != end;
 }
 
-} // namespace
-
-std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds wait)
+xcb_connection_t *connectionFor(QWindow *window)
 {
     // Other platforms than xcb may give the X11 interface too (offscreen does), with no
     // connection behind it.
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || QGuiApplication::platformName() != QLatin1String("xcb") || !window ||
         !window->handle())
+        return nullptr;
+    return x11->connection();
+}
+
+} // namespace
+
+std::optional<QMargins> declaredFrameExtents(QWindow *window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return window && window->handle() ? std::optional(window->frameMargins()) : std::nullopt;
+    xcb_connection_t *const connection = connectionFor(window);
+    if (!connection)
         return std::nullopt;
-    xcb_connection_t *const connection = x11->connection();
+    constexpr std::string_view name = "_NET_FRAME_EXTENTS";
+    const Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, true, uint16_t(name.size()), name.data()),
+        nullptr));
+    if (!atom || !atom->atom)
+        return std::nullopt;
+    return extentsOf(connection, window, atom->atom);
+}
+
+std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds wait)
+{
+    xcb_connection_t *const connection = connectionFor(window);
     if (!connection)
         return std::nullopt;
     const auto id = xcb_window_t(window->winId());
@@ -100,7 +124,7 @@ std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::
     // so the property is read again until it is there.
     const QDeadlineTimer deadline(wait);
     for (;;) {
-        if (const auto frame = extentsOf(connection, id, extents))
+        if (const auto frame = extentsOf(connection, window, extents))
             return frame;
         if (deadline.hasExpired())
             return std::nullopt;
@@ -113,6 +137,11 @@ std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::
 std::optional<QMargins> frameExtentsBeforeMapping(QWindow *, std::chrono::milliseconds)
 {
     return std::nullopt;
+}
+
+std::optional<QMargins> declaredFrameExtents(QWindow *window)
+{
+    return window && window->handle() ? std::optional(window->frameMargins()) : std::nullopt;
 }
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QtMath>
 
 #include "forms/clickfilter.h"
 
@@ -28,6 +29,13 @@ void Label::setText(const QString &text)
     fitText();
 }
 
+void Label::setGeometry(const QRect &room)
+{
+    m_room = room.size();
+    QLabel::setGeometry(room);
+    fitText();
+}
+
 void Label::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
@@ -37,8 +45,30 @@ void Label::changeEvent(QEvent *event)
 
 void Label::fitText()
 {
-    if (!m_autoSize)
-        return;
+    // Measured with the font the system gave, which need not have the design's metrics. In
+    // whole pixels the metrics are rounded down, which leaves the ink of the last line's
+    // descenders a row short. Text that touches a label's last row or column reads as cut
+    // off, so a fitted label keeps one of each clear, as the design's auto-size labels do.
     const QFontMetrics metrics(font());
-    resize(metrics.horizontalAdvance(text()), metrics.height());
+    const QFontMetricsF exact(font());
+    if (m_autoSize) {
+        const int ink = metrics.boundingRect(text()).right() + 2;
+        resize(qMax(metrics.horizontalAdvance(text()), ink), qCeil(exact.height()) + 1);
+        return;
+    }
+    if (!m_room.isValid())
+        return;
+    if (text().isEmpty()) {
+        resize(m_room);
+        return;
+    }
+    // A word wider than the label would be cut at its edge, not broken.
+    int width = m_room.width();
+    for (const QString &word : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        width = qMax(width, metrics.horizontalAdvance(word));
+    // Drawn, each line takes whole rows.
+    const QRectF text = exact.boundingRect(QRectF(0, 0, width, QWIDGETSIZE_MAX),
+                                           int(alignment() | Qt::TextWordWrap), this->text());
+    const int lines = qMax(1, qRound(text.height() / exact.lineSpacing()));
+    resize(width, qMax(m_room.height(), lines * qCeil(exact.lineSpacing()) + 1));
 }

@@ -6,7 +6,8 @@
 // which would make a click on a label count as a click on its window.
 //
 // It paints its whole rectangle in its background colour and breaks its text into lines to
-// fit its width, cutting off what does not fit its height. An auto-size label instead keeps
+// fit its width. Where the font it gets needs more room than its place gives, it grows, to
+// the right and down, just enough to show the whole text. An auto-size label instead keeps
 // its text on one line and fits its size to it, growing to the right from its left edge.
 class Label : public QLabel
 {
@@ -16,8 +17,10 @@ public:
 
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool autoSize);
-    // Hides QLabel::setText, which is not virtual, so that an auto-size label refits.
+    // Hide QLabel::setText and QWidget::setGeometry, which are not virtual, so that a label
+    // refits to its text; the geometry given is the least room it takes.
     void setText(const QString &text);
+    void setGeometry(const QRect &room);
 
 signals:
     void clicked();
@@ -29,4 +32,5 @@ private:
     void fitText();
 
     bool m_autoSize = false;
+    QSize m_room;
 };

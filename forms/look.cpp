@@ -1,6 +1,7 @@
 #include "look.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
@@ -69,11 +70,36 @@ QImage picture(const QString &path)
     return reader.read();
 }
 
+namespace {
+
+QImage twiceAsFine(const QString &path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    QImage image = picture(path.left(dot) + QLatin1String("@2x") + path.mid(dot));
+    image.setDevicePixelRatio(2);
+    return image;
+}
+
+} // namespace
+
+QPixmap pixmap(const QString &path)
+{
+    if (qGuiApp && qGuiApp->devicePixelRatio() > 1) {
+        if (const QImage fine = twiceAsFine(path); !fine.isNull())
+            return QPixmap::fromImage(fine);
+    }
+    return QPixmap::fromImage(picture(path));
+}
+
 QIcon icon(const QString &name)
 {
+    // Both sizes at both scales, so that a window manager finds the one it draws.
     QIcon icon;
-    for (int size : {16, 32})
-        icon.addPixmap(QPixmap::fromImage(picture(QStringLiteral(":/%1-%2.png").arg(name).arg(size))));
+    for (int size : {16, 32}) {
+        const QString path = QStringLiteral(":/%1-%2.png").arg(name).arg(size);
+        icon.addPixmap(QPixmap::fromImage(picture(path)));
+        icon.addPixmap(QPixmap::fromImage(twiceAsFine(path)));
+    }
     return icon;
 }
 

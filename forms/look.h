@@ -5,6 +5,7 @@
 
 class QIcon;
 class QImage;
+class QPixmap;
 class QString;
 class QWidget;
 
@@ -32,7 +33,13 @@ void paint(QWidget *widget, const QColor &background, const QColor &text = {});
 // format plugin it has to ask each whether it knows the file, PNG and BMP included.
 QImage picture(const QString &path);
 
-// The window icon made of the resources :/NAME-16.png and :/NAME-32.png.
+// The picture for the screens the program has: where one of them has more than one device
+// pixel to the pixel, the twice as fine file of the same name with "@2x" before its
+// extension, Qt's convention, when there is one.
+QPixmap pixmap(const QString &path);
+
+// The window icon made of the resources :/NAME-16.png and :/NAME-32.png, and their "@2x"
+// files.
 QIcon icon(const QString &name);
 
 } // namespace look

@@ -13,6 +13,9 @@ namespace {
 
 constexpr auto managedStates = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
 
+// The least room below a control, as the design leaves beside the prompt line.
+constexpr int marginBelow = 8;
+
 // The frame of the window mapped last. Windows of one program get the same decoration, so a
 // new window that starts from this guess is mostly right before the window manager says so.
 QMargins lastFrame;
@@ -22,8 +25,15 @@ QMargins lastFrame;
 OuterFrame::OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget *> &held)
     : QObject(window), m_window(window), m_outer(outer)
 {
-    for (QWidget *control : held)
+    // The layout is fixed: the window can be neither resized nor maximised.
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint);
+    for (QWidget *control : held) {
         m_held.append(control);
+        // A label that grows for its text may need a larger window.
+        control->installEventFilter(this);
+    }
     window->installEventFilter(this);
     fit(lastFrame, Guessed);
 }
@@ -35,11 +45,21 @@ bool OuterFrame::eventFilter(QObject *watched, QEvent *event)
             m_window->windowHandle()->installEventFilter(this);
             if (!m_framed)
                 fitBeforeMapping();
+        } else if (event->type() == QEvent::Hide && m_framed && m_kind == Guessed &&
+                   m_window->windowHandle()) {
+            // A manager that declares no frame (weston's Xwayland) maps a window again where
+            // it last had the window's frame, shadow included, and then draws the frame
+            // there: each showing would be a shadow further up and left. A new native window
+            // is placed where it asks, as the first one was.
+            m_window->windowHandle()->destroy();
         } else if (event->type() == QEvent::Move) {
             refit();
         }
-    } else if (event->type() == QEvent::Expose) {
-        refit();
+    } else if (watched == m_window->windowHandle()) {
+        if (event->type() == QEvent::Expose)
+            refit();
+    } else if (event->type() == QEvent::Resize && clientSize(m_frame) != m_window->size()) {
+        fit(m_frame, m_kind);
     }
     return false;
 }
@@ -58,26 +78,28 @@ void OuterFrame::refit()
 {
     // Before the window is exposed the window manager may not have framed it yet. A
     // maximised or full-screen window has another frame, and its size is the manager's.
-    const QWindow *handle = m_window->windowHandle();
+    QWindow *handle = m_window->windowHandle();
     if (!handle || !handle->isExposed() || (m_window->windowState() & managedStates))
         return;
     m_framed = true;
-    const QMargins frame = handle->frameMargins();
-    if (frame != m_frame)
-        fit(frame, Known);
+    // A manager that declares no frame places the frame it draws where the window asked.
+    const auto frame = declaredFrameExtents(handle);
+    if (frame && (*frame != m_frame || m_kind != Known))
+        fit(*frame, Known);
 }
 
 void OuterFrame::fit(const QMargins &frame, Frame kind)
 {
     m_frame = frame;
+    m_kind = kind;
     lastFrame = frame;
     const QSize client = clientSize(frame);
+    m_window->setFixedSize(client);
     if (kind == Known) {
         // The client area is placed inside the frame. Left to the window manager, the place
         // of a frame that Qt learns only while mapping the window comes out a frame off.
         m_window->setGeometry(QRect(m_outer.topLeft() + QPoint(frame.left(), frame.top()), client));
     } else {
-        m_window->resize(client);
         // Moving a top-level widget places its frame, not its client area.
         m_window->move(m_outer.topLeft());
     }
@@ -94,7 +116,8 @@ QSize OuterFrame::clientSize(const QMargins &frame) const
             continue;
         const QPoint bottomRight =
             control->mapTo(m_window, QPoint(control->width(), control->height()));
-        client = client.expandedTo(QSize(bottomRight.x(), bottomRight.y()));
+        client.setHeight(qMax(client.height(), bottomRight.y() + marginBelow));
+        client.setWidth(qMax(client.width(), bottomRight.x()));
     }
     return client;
 }

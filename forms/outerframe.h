@@ -12,8 +12,9 @@ class QWidget;
 // given place and size. The frame is asked of the window manager before the window is first
 // mapped, so that its first drawing is at its final size; where the manager does not say,
 // or its frame changes later, the client area is sized again once the window is mapped.
-// Where the outer size would leave a held control partly outside the client area, the client
-// area grows just enough to hold it.
+// Where the outer size would leave a held control partly outside the client area, or on its
+// bottom edge, the client area grows to hold it, again whenever the control grows. The window is
+// shown at each showing at the same place, and can be neither resized nor maximised.
 class OuterFrame : public QObject
 {
     Q_OBJECT
@@ -34,5 +35,6 @@ private:
     QRect m_outer;
     QList<QPointer<QWidget>> m_held;
     QMargins m_frame;
+    Frame m_kind = Guessed;
     bool m_framed = false; // the frame has been read off the mapped window
 };

@@ -346,7 +346,8 @@ private slots:
     void titleWindowAtStartUp();
     void otherPlatforms_data();
     void otherPlatforms();
-    void maximisedWindowIsLeftAlone();
+    void fixedLayout_data();
+    void fixedLayout();
     void promptLineSitsBelowTheMenuBar();
     void colours_data();
     void colours();
@@ -355,6 +356,8 @@ private slots:
     void emptyHelpTextIsBlack();
     void answerLines_data();
     void answerLines();
+    void labelGrowsToItsText_data();
+    void labelGrowsToItsText();
     void titleFitsItsText_data();
     void titleFitsItsText();
     void fonts_data();
@@ -424,11 +427,11 @@ void TestForms::frames()
         lowest = qMax(lowest, rect.bottom() + 1);
     }
     // A window keeps its outer height unless that would cut a control off, and then grows
-    // no further than the lowest control.
+    // no further than the lowest control and a margin below it, not running into the edge.
     const int grown = form->frameGeometry().height() - outer.height();
     if (grown != 0) {
         QVERIFY(grown > 0);
-        QCOMPARE(form->height(), lowest);
+        QCOMPARE(form->height(), lowest + 8);
     }
     qInfo("%s grew by %d pixels under this window manager (frame %d, %d, %d, %d)",
           qPrintable(window), grown, form->windowHandle()->frameMargins().left(),
@@ -513,21 +516,37 @@ void TestForms::otherPlatforms()
     QCOMPARE(out, QStringLiteral("title window shown on %1\n").arg(platform));
 }
 
-void TestForms::maximisedWindowIsLeftAlone()
+void TestForms::fixedLayout_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char *window : {"Form1", "Form2", "Form5", "Form3"})
+        QTest::newRow(window) << window;
+}
+
+void TestForms::fixedLayout()
 {
     REQUIRE_DESKTOP();
-    Form1 form;
-    QVERIFY(showFramed(&form, placeOf("Form1")));
-    const QRect normal = form.frameGeometry();
-    // A maximised window loses its borders; the new frame must not pull it back.
-    form.showMaximized();
-    QTRY_VERIFY(form.frameGeometry().width() > normal.width());
-    QTest::qWait(300);
-    QVERIFY(form.isMaximized());
-    QVERIFY(form.frameGeometry().width() > normal.width());
+    QFETCH(QString, window);
+    const auto form = makeWindow(window);
+    QVERIFY(showFramed(form.get(), placeOf(window)));
+    const QRect normal = form->frameGeometry();
 
-    form.showNormal();
-    QTRY_COMPARE(form.frameGeometry(), normal);
+    // The window manager offers neither resizing nor maximising.
+    const auto actions =
+        runOn(qEnvironmentVariable("DISPLAY"), QStringLiteral("xprop"),
+              {"-id", QString::number(form->winId()), "-notype", "_NET_WM_ALLOWED_ACTIONS"});
+    QVERIFY(actions);
+    QVERIFY2(actions->contains("_NET_WM_ACTION_CLOSE"), qPrintable(*actions));
+    for (const char *action :
+         {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+        QVERIFY2(!actions->contains(QLatin1String(action)), qPrintable(*actions));
+
+    // Asked all the same, it keeps its place and size, and shows normally again after.
+    form->showMaximized();
+    QTest::qWait(300);
+    QCOMPARE(form->frameGeometry(), normal);
+    form->showNormal();
+    QTRY_COMPARE(form->frameGeometry(), normal);
 }
 
 void TestForms::promptLineSitsBelowTheMenuBar()
@@ -714,6 +733,50 @@ void TestForms::answerLines()
     }
 }
 
+void TestForms::labelGrowsToItsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<bool>("grows");
+    // The help window's room, 265 x 41.
+    QTest::newRow("fits") << "Send mail to someone" << 8.25 << false;
+    QTest::newRow("more lines than the room holds")
+        << "All you have to do is speak and at the same time to let the Zarvolt know you are "
+           "speaking you must click the Zarvolt with your mouse."
+        << 9.0 << true;
+    QTest::newRow("a word wider than the room") << "Zarvoltzarvoltzarvoltzarvolt" << 20.0 << true;
+}
+
+void TestForms::labelGrowsToItsText()
+{
+    QFETCH(QString, text);
+    QFETCH(qreal, points);
+    QFETCH(bool, grows);
+    QWidget window;
+    Label label(QString(), &window);
+    const QRect room(24, 192, 265, 41);
+    label.setGeometry(room);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(points);
+    label.setFont(font);
+    label.setText(text);
+
+    QCOMPARE(label.pos(), room.topLeft());
+    QCOMPARE(label.size() != room.size(), grows);
+    // The whole text is laid out inside the label, with a row to spare below it.
+    const QRect needed = QFontMetrics(font).boundingRect(
+        QRect(0, 0, label.width(), 10000), Qt::TextWordWrap | int(label.alignment()), text);
+    QVERIFY2(needed.width() <= label.width() && needed.height() < label.height(),
+             qPrintable(QStringLiteral("%1 x %2 in %3 x %4")
+                            .arg(needed.width())
+                            .arg(needed.height())
+                            .arg(label.width())
+                            .arg(label.height())));
+    // A shorter text later gives the room back.
+    label.setText(QString());
+    QCOMPARE(label.geometry(), room);
+}
+
 void TestForms::titleFitsItsText_data()
 {
     QTest::addColumn<QString>("text");
@@ -845,7 +908,7 @@ void TestForms::withoutWindowManager()
                    "10", "10", "click", "1"}));
     Form2 reference;
     const int menuBar = reference.menuBar()->sizeHint().height();
-    QTRY_COMPARE(windowOn(display, "Zarvolt"), QRect(172, 96, 290, menuBar + 296 + 25));
+    QTRY_COMPARE(windowOn(display, "Zarvolt"), QRect(172, 96, 290, menuBar + 296 + 25 + 8));
 }
 
 void TestForms::iconsAndPointer_data()

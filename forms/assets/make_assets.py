@@ -50,6 +50,15 @@ def in_circle(px, py, cx, cy, r):
 # --- pictures -----------------------------------------------------------------------------
 
 
+# Each picture is drawn in the design's pixel coordinates, in which a pixel's centre is at
+# whole numbers; a picture drawn finer asks for points between them.
+
+
+def finer(pixel, k):
+    """The picture drawn k times finer, each of its pixels the colour at the pixel's centre."""
+    return lambda x, y: pixel((x + 0.5) / k - 0.5, (y + 0.5) / k - 0.5)
+
+
 def ball_pixel(x, y):
     if in_ellipse(x, y, 17, 10, 260, 236):
         if not in_ellipse(x, y, 92, 82, 183, 164):
@@ -59,35 +68,52 @@ def ball_pixel(x, y):
         lower = in_ellipse(x, y, 120, 120, 155, 153) and not in_ellipse(x, y, 128, 127, 147, 146)
         return BLACK if upper or lower else WHITE
     # The four colour fields; the left pair meets a few rows above the right pair.
-    if x < 140:
-        return NAVY if y < 124 else LIME
-    return MAGENTA if y < 130 else RED
+    if x < 139.5:
+        return NAVY if y < 123.5 else LIME
+    return MAGENTA if y < 129.5 else RED
 
 
 def answer_pixel(x, y):
     # A triangle with its apex at (89, 74) and its base on row 192 from x 16 to x 155.
-    if 74 <= y <= 192:
+    if 73.5 <= y < 192.5:
         t = (y - 74) / (192 - 74)
         if 89 + (16 - 89) * t - 0.5 <= x <= 89 + (155 - 89) * t + 0.5:
             return NAVY
     return BLACK
 
 
-def bmp8(width, height, pixel):
-    """A 256-colour bottom-up BMP; the palette holds the colours used, then black."""
+def rle8(row):
+    """One row run-length encoded as BMP's RLE8 has it, with its end-of-line mark."""
+    out = b""
+    at = 0
+    while at < len(row):
+        run = 1
+        while at + run < len(row) and run < 255 and row[at + run] == row[at]:
+            run += 1
+        out += bytes((run, row[at]))
+        at += run
+    return out + b"\x00\x00"
+
+
+def bmp8(width, height, pixel, compressed=False):
+    """A 256-colour bottom-up BMP; the palette holds the colours used, then black. The large
+    pictures for fine screens are run-length encoded: solid shapes make long runs."""
     rows = [[pixel(x, y) for x in range(width)] for y in range(height)]
     colours = sorted({c for row in rows for c in row})
     index = {c: i for i, c in enumerate(colours)}
     palette = b"".join(bytes((b, g, r, 0)) for r, g, b in colours)
     palette += bytes(4 * (256 - len(colours)))
     stride = (width + 3) // 4 * 4
-    data = b"".join(
-        bytes(index[c] for c in row) + bytes(stride - width) for row in reversed(rows)
-    )
+    if compressed:
+        data = b"".join(rle8([index[c] for c in row]) for row in reversed(rows)) + b"\x00\x01"
+    else:
+        data = b"".join(
+            bytes(index[c] for c in row) + bytes(stride - width) for row in reversed(rows)
+        )
     offset = 14 + 40 + len(palette)
     header = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(data), 3780, 3780,
-                       256, 0)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 1 if compressed else 0,
+                       len(data), 3780, 3780, 256, 0)
     return header + info + palette + data
 
 
@@ -214,6 +240,9 @@ def png(pixel, s):
 def assets():
     yield "ball.bmp", bmp8(288, 288, ball_pixel)
     yield "answer.bmp", bmp8(640, 480, answer_pixel)
+    # Twice as fine, for screens at a scale above 1, named as Qt names such files.
+    yield "ball@2x.bmp", bmp8(576, 576, finer(ball_pixel, 2), compressed=True)
+    yield "answer@2x.bmp", bmp8(1280, 960, finer(answer_pixel, 2), compressed=True)
     yield "smiley.ico", ico(smiley_pixel)
     yield "question.ico", ico(question_pixel)
     yield "tongue.ico", ico(tongue_pixel)
@@ -223,6 +252,8 @@ def assets():
                                ("tongue", tongue_pixel, (32,))):
         for s in sizes:
             yield f"{name}-{s}.png", png(pixel, s)
+            if s < 256:
+                yield f"{name}-{s}@2x.png", png(pixel, 2 * s)
 
 
 def main():

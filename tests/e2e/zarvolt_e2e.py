@@ -48,6 +48,15 @@ HELP_SENTENCE = (
 ZARVOLT = None  # the program under test, from --zarvolt
 SETTINGS = {}  # the build settings it was made with: "notice" and "email"
 
+# How many of the X server's pixels make one of the program's: the desktop's scale, set by
+# QT_SCALE_FACTOR or by the X resource Xft.dpi (scripts/with-desktop's ZARVOLT_XFT_DPI).
+# The accessibility bus reports places in the program's pixels.
+SCALE = (float(os.environ.get("QT_SCALE_FACTOR") or 1)
+         * float(os.environ.get("ZARVOLT_XFT_DPI") or 96) / 96)
+
+# Under weston the pointer is the compositor's, which takes it from the outer X server.
+INPUT_DISPLAY = os.environ.get("ZARVOLT_INPUT_DISPLAY")
+
 
 def main():
     """Runs the calling module's tests; takes --zarvolt PATH before unittest's own options."""
@@ -235,10 +244,17 @@ def click_at(x, y, expect_xid=None, what="the click", button=1, repeat=1, delay_
     """A real click at screen position x, y, with the left button unless told; repeat clicks
     follow one another delay_ms apart. With expect_xid, first makes sure the pointer is over
     that window."""
+    click = ["click", "--repeat", str(repeat), "--delay", str(delay_ms), str(button)]
+    if INPUT_DISPLAY:
+        # weston moves its pointer by the outer pointer's motion, within its screen: from
+        # the far corner to the near one puts both at 0, 0, and from there they agree.
+        subprocess.run(["xdotool", "mousemove", "9999", "9999", "mousemove", "0", "0",
+                        "mousemove", str(x), str(y), *click], check=True,
+                       env=dict(os.environ, DISPLAY=INPUT_DISPLAY))
+        return
     if expect_xid is not None:
         expect_over(x, y, expect_xid, what)
-    run("xdotool", "mousemove", str(x), str(y), "click", "--repeat", str(repeat),
-        "--delay", str(delay_ms), str(button))
+    run("xdotool", "mousemove", str(x), str(y), *click)
 
 
 def drag(start, end, expect_xid=None, what="the drag"):
@@ -247,6 +263,15 @@ def drag(start, end, expect_xid=None, what="the drag"):
         expect_over(*start, expect_xid, what)
     run("xdotool", "mousemove", *map(str, start), "mousedown", "1", "sleep", "0.1",
         "mousemove", *map(str, end), "sleep", "0.1", "mouseup", "1")
+
+
+def pointer_away():
+    """Puts the pointer in the screen's far corner, out of what a test reads off the screen:
+    weston draws it into the picture."""
+    run_env = dict(os.environ, DISPLAY=INPUT_DISPLAY or os.environ["DISPLAY"])
+    subprocess.run(["xdotool", "mousemove", "9999", "9999"], check=True, env=run_env)
+    if INPUT_DISPLAY:
+        time.sleep(0.3)  # for weston to draw it there
 
 
 def stacking():
@@ -293,8 +318,10 @@ def states(acc):
 
 
 def extents(acc):
+    """The place and size on the screen, in the X server's pixels."""
     e = acc.get_extents(Atspi.CoordType.SCREEN)
-    return Rect(e.x, e.y, e.width, e.height)
+    return Rect(round(e.x * SCALE), round(e.y * SCALE), round(e.width * SCALE),
+                round(e.height * SCALE))
 
 
 def children(acc):
@@ -395,7 +422,13 @@ class Zarvolt:
         for xid, title in x_windows(self.pid).items():
             if title == name(window):
                 r = x_client_rect(xid)
-                if (r.x, r.y, r.w, r.h) == (rect.x, rect.y, rect.w, rect.h):
+                if INPUT_DISPLAY:
+                    # weston never tells a window where it put it, so the program's idea
+                    # of its place is not the server's; its size is.
+                    r.x, r.y = rect.x, rect.y
+                # At a scale between whole ones the program's pixels fall between the server's.
+                if all(abs(a - b) < SCALE for a, b in zip((r.x, r.y, r.w, r.h),
+                                                         (rect.x, rect.y, rect.w, rect.h))):
                     return xid
         return None
 
@@ -406,9 +439,15 @@ class Zarvolt:
     def visible(self, window):
         return "showing" in states(window) and self.mapped(window)
 
+    def on_screen(self, acc, window):
+        """Where a control of window is on the screen: its accessible extents, moved by as
+        much as the program's idea of the window's place is off (under weston)."""
+        rect, seen, real = extents(acc), extents(window), x_client_rect(self.xid(window))
+        return Rect(rect.x + real.x - seen.x, rect.y + real.y - seen.y, rect.w, rect.h)
+
     def click(self, acc, window, what=None):
         """Clicks the middle of an accessible control of window."""
-        x, y = extents(acc).center()
+        x, y = self.on_screen(acc, window).center()
         click_at(x, y, self.xid(window), what or f"click on {name(acc)!r}")
 
     def wait_exit(self, timeout):
@@ -423,8 +462,8 @@ class Zarvolt:
     def open_ball(self):
         """From the title window, a click on its background; returns the ball window."""
         title = self.window("Zarvolt", holding="Version 2")
-        labels = [extents(d) for d in descendants(title) if role(d) == "label"]
-        x, y = free_point(extents(title), labels)
+        labels = [self.on_screen(d, title) for d in descendants(title) if role(d) == "label"]
+        x, y = free_point(self.on_screen(title, title), labels)
         click_at(x, y, self.xid(title), "click on the title window's background")
         return wait_until(lambda: self._ball_if_visible(), 5, "the ball window")
 
@@ -441,8 +480,8 @@ class Zarvolt:
         """A point on the ball picture: in the client area below the menu bar, clear of
         the prompt line and of every other window of the program on the screen."""
         prompt = self.prompt(ball)
-        area = extents(prompt.get_parent())
-        avoid = [extents(prompt), extents(find(ball, "menu bar"))]
+        area = self.on_screen(prompt.get_parent(), ball)
+        avoid = [self.on_screen(prompt, ball), self.on_screen(find(ball, "menu bar"), ball)]
         for title in ("The Answer Is", "Help"):
             for w in self.windows(title):
                 if self.mapped(w):
@@ -464,6 +503,7 @@ class Zarvolt:
         entry = find(options, "menu item", item)
         wait_until(lambda: "showing" in states(entry) and not extents(entry).empty(), 5,
                    f"the Options menu to open with {item!r}")
+        # The menu is a window the program places itself, where it thinks the ball window is.
         x, y = extents(entry).center()
         click_at(x, y)
         wait_until(lambda: "showing" not in states(entry), 5, "the Options menu to close")

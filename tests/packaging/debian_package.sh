@@ -18,6 +18,7 @@ echo "built $(basename "$deb")"
 dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -q '^libqt6widgets6'
 dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -q '^libpulse0'
 dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -q '^libsndfile1'
+dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -q '^fonts-liberation2'
 echo "depends: $(dpkg-deb --field "$deb" Depends)"
 
 DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$deb" >"$work/apt.log" 2>&1 \

@@ -1,0 +1,214 @@
+"""The look on the desktop it runs on: each window at its place, the answer window back there
+at every showing, every text whole, the pictures as fine as the screen, and the windows
+matched to the menu entry. Run under each window manager, scale and font set-up that
+tests/e2e/CMakeLists.txt lists."""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import zarvolt_e2e as e2e
+from zarvolt_e2e import SCALE, descendants, find, name, note, role
+
+# Outer top-left corner and outer width of each window in the design, in its pixels.
+PLACES = {"title": (76, 115, 491), "ball": (172, 96, 290), "answer": (225, 97, 186),
+          "help": (166, 131, 326)}
+
+BLACK, GREEN, NAVY = (0, 0, 0), (0, 128, 0), (0, 0, 128)
+
+ASSETS = None  # forms/assets, from --assets
+DESKTOP_ENTRY = None  # the menu entry, from --desktop-entry
+
+
+class Screen:
+    """What the screen shows now, read back from the X server that holds the picture."""
+
+    def __init__(self):
+        env = dict(os.environ, DISPLAY=e2e.INPUT_DISPLAY or os.environ["DISPLAY"])
+        out = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=env,
+                             check=True, capture_output=True).stdout
+        size = subprocess.run(["xdpyinfo"], env=env, check=True, capture_output=True,
+                              text=True).stdout.split("dimensions:")[1].split()[0]
+        self.width, self.height = (int(v) for v in size.split("x"))
+        self.data = out
+
+    def pixel(self, x, y):
+        at = 3 * (y * self.width + x)
+        return tuple(self.data[at:at + 3])
+
+    def rows(self, rect):
+        return [[self.pixel(x, y) for x in range(rect.x, rect.x + rect.w)]
+                for y in range(rect.y, rect.y + rect.h)]
+
+
+def near(a, b, tolerance=40):
+    return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+def text_rows(rows, background):
+    """The indices of the rows that hold anything but the background: text."""
+    return [i for i, row in enumerate(rows) if any(not near(p, background) for p in row)]
+
+
+class Layout(unittest.TestCase):
+    def setUp(self):
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        self.program = e2e.Zarvolt(e2e.make_prefix(tmp.name))
+        self.addCleanup(self.program.stop)
+
+    def outer(self, window):
+        """The window's outer rectangle: its client area and the frame the manager says it
+        drew. weston says nothing of its frame; there it is the client area."""
+        return e2e.x_outer_rect(self.program.xid(window))
+
+    def assert_at_place(self, window, which):
+        x, y, width = PLACES[which]
+        outer = self.outer(window)
+        client = e2e.x_client_rect(self.program.xid(window))
+        if e2e.INPUT_DISPLAY:
+            # weston draws its frame where the window asks its outer corner to be, so the
+            # client area starts right below and right of the place, by the frame.
+            self.assertTrue(0 <= client.x - x * SCALE <= 16 and 0 <= client.y - y * SCALE <= 40,
+                            f"the {which} window's client area is at {client}, not framed at "
+                            f"({x}, {y})")
+        else:
+            # One of the program's pixels is more than one of the screen's at a scale above 1.
+            self.assertTrue(abs(outer.x - x * SCALE) < SCALE and abs(outer.y - y * SCALE) < SCALE
+                            and abs(outer.w - width * SCALE) < 2 * SCALE,
+                            f"the {which} window is at {outer}, not at ({x}, {y}) {width} wide "
+                            f"at scale {SCALE}")
+        note(f"the {which} window is at its place: outer {outer}, client {client}")
+        return client
+
+    def assert_fixed(self, window, which):
+        out = e2e.run("xprop", "-id", str(self.program.xid(window)), "_NET_WM_ALLOWED_ACTIONS")
+        if "=" not in out:
+            return  # weston names no actions; its frame shows no maximise button either
+        for action in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ"):
+            self.assertNotIn(action, out, f"the {which} window can be resized or maximised")
+
+    def assert_texts_whole(self, window, which, backgrounds):
+        """Each label's text lies wholly inside it: no text in its last rows, where a cut
+        would leave part of a line, and the label clear of its window's bottom edge."""
+        e2e.pointer_away()
+        screen = Screen()
+        client = e2e.x_client_rect(self.program.xid(window))
+        labels = [d for d in descendants(window) if role(d) == "label" and name(d)]
+        self.assertTrue(labels, f"the {which} window shows no label")
+        for label in labels:
+            text = name(label)
+            rect = self.program.on_screen(label, window)
+            background = backgrounds[text]
+            self.assertTrue(client.x <= rect.x and rect.x + rect.w <= client.x + client.w and
+                            client.y <= rect.y and rect.y + rect.h < client.y + client.h,
+                            f"{text!r} at {rect} runs into the edge of its window at {client}")
+            if SCALE != int(SCALE):
+                # The label's edges fall between the screen's pixels; read only what is
+                # wholly the label's.
+                rect = e2e.Rect(rect.x + 1, rect.y + 1, rect.w - 2, rect.h - 2)
+            rows = screen.rows(rect)
+            found = text_rows(rows, background)
+            self.assertTrue(found, f"no text shows in {text!r} at {rect}")
+            # The label's last row, in the screen's pixels.
+            edge = int(SCALE) if SCALE == int(SCALE) else 1
+            self.assertLess(found[-1], rect.h - edge,
+                            f"{text!r} has text in its last rows, cut off at its bottom: "
+                            f"text in rows {found} of {rect.h}")
+            note(f"{text[:30]!r} is whole: text in rows {found[0]} to {found[-1]} "
+                 f"of {rect.h}")
+
+    def test_places_and_texts(self):
+        program = self.program
+        title = program.window("Zarvolt", holding="Version 2")
+        e2e.wait_until(lambda: program.visible(title), 5, "the title window to show")
+        self.assert_at_place(title, "title")
+        self.assert_fixed(title, "title")
+        notice = next(name(d) for d in descendants(title) if role(d) == "label"
+                      and name(d) not in ("Zarvolt", "Version 2"))
+        self.assert_texts_whole(title, "title",
+                                {"Zarvolt": GREEN, "Version 2": BLACK, notice: GREEN})
+
+        ball = program.open_ball()
+        self.assert_at_place(ball, "ball")
+        self.assert_fixed(ball, "ball")
+        self.assert_texts_whole(ball, "ball", {"Speak. Zarvolt will hear you.": GREEN})
+        self.assert_picture_fine(ball)
+
+        # Every showing of the answer window, first or again, puts it at the same place.
+        first = None
+        for showing in range(4):
+            program.ask(ball)
+            answer = e2e.wait_until(
+                lambda: next((w for w in program.windows("The Answer Is")
+                              if program.visible(w)), None), 5, "the answer window to show")
+            client = self.assert_at_place(answer, "answer")
+            first = first or client
+            self.assertEqual(vars(client), vars(first),
+                             f"showing {showing + 1} of the answer window is elsewhere")
+            self.assert_texts_whole(answer, "answer", {program.answer_text(): NAVY})
+            program.click(find(answer, "label"), answer, "click on the answer")
+            e2e.wait_until(lambda: not program.mapped(answer), 5, "the answer window to hide")
+        note(f"four showings of the answer window all put it at {first}")
+
+        program.menu(ball, "Help")
+        help_window = program.window("Help")
+        e2e.wait_until(lambda: program.visible(help_window), 5, "the help window to show")
+        self.assert_at_place(help_window, "help")
+        self.assert_fixed(help_window, "help")
+        for caption, text in (("E-Mail Author", f"Send mail to {e2e.SETTINGS['email']}"),
+                              ("Help", e2e.HELP_SENTENCE)):
+            program.click(find(help_window, "push button", caption), help_window,
+                          f"click on {caption!r}")
+            label = find(help_window, "label")
+            e2e.wait_until(lambda: name(label) == text, 5, f"{caption!r} to write its text")
+            self.assert_at_place(help_window, "help")
+            self.assert_texts_whole(help_window, "help", {text: BLACK})
+
+    def assert_picture_fine(self, ball):
+        """The ball picture shows pixel for pixel as the file made for this scale, not as a
+        smaller one blown up."""
+        if SCALE not in (1, 2):
+            return  # between whole scales the finer picture is drawn smaller
+        picture = os.path.join(ASSETS, "ball@2x.bmp" if SCALE == 2 else "ball.bmp")
+        area = self.program.on_screen(
+            e2e.find(ball, "label", "Speak. Zarvolt will hear you.").get_parent(), ball)
+        e2e.pointer_away()
+        # What of the picture the client area has room for.
+        size = f"{min(round(288 * SCALE), area.w)}x{min(round(288 * SCALE), area.h)}"
+        with tempfile.TemporaryDirectory() as tmp:
+            shown = os.path.join(tmp, "shown.png")
+            env = dict(os.environ, DISPLAY=e2e.INPUT_DISPLAY or os.environ["DISPLAY"])
+            subprocess.run(["import", "-window", "root", "-crop", f"{size}+{area.x}+{area.y}",
+                            "+repage", shown], env=env, check=True)
+            result = subprocess.run(["compare", "-metric", "AE", shown,
+                                     f"{picture}[{size}+0+0]", "null:"],
+                                    capture_output=True, text=True)
+        self.assertIn(result.returncode, (0, 1), result.stderr)
+        differing = float(result.stderr.split()[0])
+        self.assertEqual(differing, 0, f"{differing:.0f} pixels of the ball picture differ "
+                         f"from {os.path.basename(picture)}")
+        note(f"the ball picture shows {os.path.basename(picture)} pixel for pixel")
+
+    def test_windows_match_the_menu_entry(self):
+        # A dock groups windows under the menu entry whose StartupWMClass is their class.
+        with open(DESKTOP_ENTRY) as f:
+            entry = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+        title = self.program.window("Zarvolt", holding="Version 2")
+        out = e2e.run("xprop", "-id", str(self.program.xid(title)), "WM_CLASS")
+        instance, klass = (part.strip().strip('"') for part in out.split("=")[1].split(","))
+        self.assertEqual(entry.get("StartupWMClass"), klass)
+        note(f"the windows' class {klass!r} is the menu entry's StartupWMClass")
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--assets", required=True)
+    parser.add_argument("--desktop-entry", required=True)
+    args, rest = parser.parse_known_args()
+    ASSETS, DESKTOP_ENTRY = args.assets, args.desktop_entry
+    sys.argv = [sys.argv[0]] + rest
+    e2e.main()

@@ -4,7 +4,7 @@
 # it refuses to release a tree with changes not committed.
 # Where a file differs, names the file inside it and the first differing offset. scripts/release
 # fails on anything lintian reports, so this passes only with a package lintian passes clean.
-# Arguments go to scripts/release (default: deb).
+# Arguments go to scripts/release (default: deb and windows; deb alone with ZARVOLT_WINDOWS=0).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,7 +12,10 @@ source=$(git -C "$here" rev-parse --show-toplevel)
 commit=$(git -C "$source" rev-parse HEAD)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-[[ $# -gt 0 ]] || set -- deb
+if [[ $# -eq 0 ]]; then
+    set -- deb
+    [[ ${ZARVOLT_WINDOWS:-1} = 0 ]] || set -- deb windows
+fi
 if [[ -n $(git -C "$source" status --porcelain) ]]; then
     echo "note: testing commit $commit; the changes not committed are not in it"
 fi

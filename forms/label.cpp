@@ -1,5 +1,6 @@
 #include "label.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetrics>
 
@@ -24,8 +25,18 @@ void Label::setAutoSize(bool autoSize)
 
 void Label::setText(const QString &text)
 {
+    const QString old = QLabel::text();
     QLabel::setText(text);
     fitText();
+    // Assistive tools that keep a copy of the text learn of the change.
+    if (QAccessible::isActive()) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(this);
+        if (accessible && accessible->textInterface()) {
+            QAccessibleTextUpdateEvent update(this, 0, old, text);
+            QAccessible::updateAccessibility(&update);
+        }
+    }
+    emit textChanged(text);
 }
 
 void Label::changeEvent(QEvent *event)

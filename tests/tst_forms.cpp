@@ -59,7 +59,7 @@ QWidget *partOf(QWidget *window, const QString &name)
                                   : form;
     }
     if (auto *form = qobject_cast<Form2 *>(window))
-        return name.isEmpty() ? form->ball : form->Label1;
+        return name.isEmpty() ? static_cast<QWidget *>(form->ball) : form->Label1;
     if (auto *form = qobject_cast<Form5 *>(window))
         return name.isEmpty() ? static_cast<QWidget *>(form) : form->Label1;
     auto *form = qobject_cast<Form3 *>(window);

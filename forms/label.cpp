@@ -4,15 +4,20 @@
 #include <QEvent>
 #include <QFontMetrics>
 
+#include "forms/accessible.h"
 #include "forms/clickfilter.h"
 
-Label::Label(const QString &text, QWidget *parent) : QLabel(text, parent)
+// The text is set once the label is one: an assistive tool told of a text set while the
+// label is still being made would take it for a plain QLabel, and keep to that.
+Label::Label(const QString &text, QWidget *parent) : QLabel(parent)
 {
+    accessible::install();
     // Answers and help texts are shown as they stand, never read as markup.
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setAutoFillBackground(true);
+    QLabel::setText(text);
     connect(new ClickFilter(this), &ClickFilter::clicked, this, &Label::clicked);
 }
 

@@ -2,7 +2,10 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QTextLayout>
 
 #include "forms/ball.h"
@@ -12,12 +15,97 @@ namespace accessible {
 
 namespace {
 
+// A text for a screen reader to read out as it comes, which Qt 6.4 has no event for: a
+// notification that shows anew with each text. It lives in the accessibility tree only, as the
+// last child of its window.
+class Announcement : public QAccessibleInterface
+{
+public:
+    explicit Announcement(QWidget *window) : m_window(window) {}
+
+    void setText(const QString &text) { m_text = text; }
+
+    bool isValid() const override { return m_window; }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_window ? m_window->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(m_window);
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text which) const override
+    {
+        return which == QAccessible::Name ? m_text : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+
+private:
+    QPointer<QWidget> m_window;
+    QString m_text;
+};
+
+// Holds a window's announcement while the window lives.
+class Announcer : public QObject
+{
+public:
+    explicit Announcer(QWidget *window)
+        : QObject(window), announcement(new Announcement(window)),
+          m_id(QAccessible::registerAccessibleInterface(announcement))
+    {
+        setObjectName(QString::fromLatin1(name));
+    }
+    ~Announcer() override { QAccessible::deleteAccessibleInterface(m_id); }
+
+    static Announcer *of(const QWidget *window)
+    {
+        return static_cast<Announcer *>(
+            window->findChild<QObject *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly));
+    }
+
+    Announcement *const announcement;
+
+private:
+    static constexpr auto name = "zarvolt-announcer";
+    const QAccessible::Id m_id;
+};
+
 // A top-level window of its own. Qt calls a plain widget a client area ("filler"), however it
 // is shown.
 class Window : public QAccessibleWidget
 {
 public:
     explicit Window(QWidget *window) : QAccessibleWidget(window, QAccessible::Window) {}
+
+    int childCount() const override
+    {
+        return QAccessibleWidget::childCount() + (announcement() ? 1 : 0);
+    }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index == QAccessibleWidget::childCount())
+            return announcement();
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (child && child == announcement())
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    QAccessibleInterface *announcement() const
+    {
+        const Announcer *announcer = Announcer::of(widget());
+        return announcer ? announcer->announcement : nullptr;
+    }
 };
 
 class BallButton : public QAccessibleWidget
@@ -137,6 +225,99 @@ private:
     }
 };
 
+// A menu item with a check mark. Qt reports the mark when it is on, and does not pass on that
+// an item can bear one, so a screen reader says nothing when it is off: the item says so in its
+// description. (As a check box it would be said with its mark either way, but Qt's menu then
+// disowns it, and the screen reader takes it for a dead object.)
+class CheckableMenuItem : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    explicit CheckableMenuItem(QAction *action) : m_action(action) {}
+
+    bool isValid() const override { return m_action && menu(); }
+    QObject *object() const override { return m_action; }
+    QWindow *window() const override { return menu() ? menu()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(menu());
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    QVector<QPair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation) const override
+    {
+        return {};
+    }
+
+    QString text(QAccessible::Text which) const override
+    {
+        if (which == QAccessible::Name)
+            return QString(m_action->text()).remove(QLatin1Char('&'));
+        if (which == QAccessible::Accelerator)
+            return m_action->shortcut().toString(QKeySequence::NativeText);
+        if (which == QAccessible::Description && !m_action->isChecked())
+            return QStringLiteral("not checked");
+        return {};
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+
+    QRect rect() const override
+    {
+        QMenu *holder = menu();
+        if (!holder)
+            return {};
+        const QRect box = holder->actionGeometry(m_action);
+        return QRect(holder->mapToGlobal(box.topLeft()), box.size());
+    }
+
+    QAccessible::Role role() const override { return QAccessible::MenuItem; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        QMenu *holder = menu();
+        state.invisible = !holder || !holder->isVisible() || !m_action->isVisible();
+        state.focusable = true;
+        state.focused = holder && holder->activeAction() == m_action;
+        state.disabled = !m_action->isEnabled();
+        state.checkable = true;
+        state.checked = m_action->isChecked();
+        return state;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface *>(this);
+        return nullptr;
+    }
+
+    QStringList actionNames() const override { return {toggleAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action == toggleAction() && m_action->isEnabled())
+            m_action->trigger();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QMenu *menu() const
+    {
+        if (!m_action)
+            return nullptr;
+        for (QObject *holder : m_action->associatedObjects()) {
+            if (auto *menu = qobject_cast<QMenu *>(holder))
+                return menu;
+        }
+        return nullptr;
+    }
+
+    QPointer<QAction> m_action;
+};
+
 QAccessibleInterface *interfaceFor(const QString &className, QObject *object)
 {
     if (className == QLatin1String("Form1") || className == QLatin1String("Form3") ||
@@ -146,6 +327,8 @@ QAccessibleInterface *interfaceFor(const QString &className, QObject *object)
         return new BallButton(static_cast<Ball *>(object));
     if (className == QLatin1String("Label"))
         return new LabelText(static_cast<QLabel *>(object));
+    if (className == QLatin1String("QAction") && static_cast<QAction *>(object)->isCheckable())
+        return new CheckableMenuItem(static_cast<QAction *>(object));
     return nullptr;
 }
 
@@ -160,14 +343,16 @@ void install()
     Q_UNUSED(installed);
 }
 
-void describe(QWidget *widget, const QString &text)
+void announce(QWidget *window, const QString &text)
 {
-    if (widget->accessibleDescription() != text) {
-        widget->setAccessibleDescription(text);
+    if (!QAccessible::isActive() || text.isEmpty())
         return;
-    }
-    QAccessibleEvent event(widget, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
+    Announcer *announcer = Announcer::of(window);
+    if (!announcer)
+        announcer = new Announcer(window);
+    announcer->announcement->setText(text);
+    QAccessibleEvent shown(announcer->announcement, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 } // namespace accessible

@@ -10,8 +10,8 @@ namespace accessible {
 // the ball. Idempotent; each window calls it as it is made.
 void install();
 
-// Sets the widget's description and says so even when it is unchanged, so that a screen
-// reader speaks it again for the same answer.
-void describe(QWidget *widget, const QString &text);
+// Has a screen reader read out the text at once, as a notification of the window. For what a
+// window says as it comes up, its description serves better.
+void announce(QWidget *window, const QString &text);
 
 } // namespace accessible

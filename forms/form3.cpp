@@ -73,14 +73,9 @@ void Form3::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-// A screen reader speaks what changes about the control it is on, and not a label beside it:
-// the button with the focus, which is the one pressed, describes the text it wrote.
+// A screen reader reads only the control it is on; the text a button writes beside it is read
+// out on its own.
 void Form3::helpTextChanged(const QString &text)
 {
-    for (QPushButton *button : {Command1, Command2, Command4}) {
-        if (button->hasFocus())
-            accessible::describe(button, text);
-        else
-            button->setAccessibleDescription(QString());
-    }
+    accessible::announce(this, text);
 }

@@ -28,10 +28,13 @@ Form5::Form5(QWidget *parent) : QWidget(parent), Label1(new Label(QString(), thi
     Label1->setFont(look::msSansSerif(8.25, QFont::Normal));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    // A screen reader speaks the window's description as the window comes up, and again
-    // whenever it changes while the window is in front.
-    connect(Label1, &Label::textChanged, this,
-            [this](const QString &text) { accessible::describe(this, text); });
+    // A screen reader reads the window's caption and description as the window comes up; an
+    // answer that comes while the window is in front already is read out by itself.
+    connect(Label1, &Label::textChanged, this, [this](const QString &text) {
+        setAccessibleDescription(text);
+        if (isActiveWindow())
+            accessible::announce(this, text);
+    });
 
     new OuterFrame(this, twips::rect(3375, 1455, 2790, 3150), {Label1});
 }

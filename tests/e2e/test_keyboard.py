@@ -141,7 +141,7 @@ class Keyboard(unittest.TestCase):
             now = e2e.wait_until(lambda: next((b for b in buttons if focused(b)), None), 5,
                                  "a button with the focus")
             order.append(name(now))
-            self.assert_focus_shows(now)
+            self.assert_focus_shows(buttons, now)
             keys("Tab")
         self.assertEqual(order, ["E-Mail Author", "Help", "About Zarvolt", "E-Mail Author"])
         note(f"Tab goes {' -> '.join(order)}, the focus marked on every button")
@@ -159,16 +159,20 @@ class Keyboard(unittest.TestCase):
         self.assertEqual(name(label), contact, "'About Zarvolt' changed the help text")
         note("Enter on 'About Zarvolt' opens the about text")
 
-    def assert_focus_shows(self, button):
-        """The focused button's ring stands out from its face; without the focus the same
-        place is the face."""
-        box = extents(button)
-        y = box.h // 2
-        row = e2e.screen_pixels(e2e.Rect(box.x, box.y + y, box.w // 2, 1))[0]
-        face = row[12]  # inside the ring, clear of the caption
-        ring = row[5]
-        self.assertGreaterEqual(e2e.contrast(ring, face), 3.0,
-                                f"the focus on {name(button)!r} hardly shows: {ring} on {face}")
+    def assert_focus_shows(self, buttons, focus):
+        """The focused button's ring stands out from its face; on the others the same place
+        is their face."""
+        for button in buttons:
+            box = extents(button)
+            row = e2e.screen_pixels(e2e.Rect(box.x, box.y + box.h // 2, box.w // 2, 1))[0]
+            face = row[12]  # inside the ring, clear of the caption
+            ring = row[5]
+            if e2e.name(button) == e2e.name(focus):
+                self.assertGreaterEqual(e2e.contrast(ring, face), 3.0, f"the focus on "
+                                        f"{name(button)!r} hardly shows: {ring} on {face}")
+            else:
+                self.assertLess(e2e.contrast(ring, face), 1.5, f"{name(button)!r} is marked "
+                                f"without the focus: {ring} on {face}")
 
     def test_what_assistive_tools_find(self):
         program, title = self.start()

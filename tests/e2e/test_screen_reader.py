@@ -149,7 +149,7 @@ class ScreenReader(unittest.TestCase):
         self.orca = Orca(os.path.join(tmp.name, "home"))
         self.addCleanup(self.orca.stop)
         self.program = e2e.Zarvolt(e2e.make_prefix(os.path.join(tmp.name, "prefix"),
-                                                   seconds=0.3))
+                                                   seconds=0.3), screen_reader=True)
         self.addCleanup(self.program.stop)
 
     def test_speaks_every_answer_as_it_appears(self):

@@ -308,12 +308,17 @@ def find(acc, role_name, text=None, timeout=5.0):
 class Zarvolt:
     """One run of the program with its own Wine prefix and PATH."""
 
-    def __init__(self, prefix, extra_path=None, env=None):
+    def __init__(self, prefix, extra_path=None, env=None, screen_reader=False):
+        """With screen_reader, the program joins the accessibility bus as it does for a user
+        whose screen reader runs; otherwise it is told to join it regardless."""
         self.workdir = tempfile.mkdtemp(prefix="zarvolt-run-")
         environment = dict(os.environ)
         environment.update(env or {})
         environment["WINEPREFIX"] = prefix
-        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        if screen_reader:
+            environment.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        else:
+            environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         environment["QT_QPA_PLATFORM"] = "xcb"
         if extra_path:
             environment["PATH"] = extra_path + os.pathsep + environment["PATH"]

@@ -35,6 +35,7 @@ Form2::Form2(QWidget *parent)
     Sound->setChecked(true);
     setCentralWidget(ball);
     connect(ball, &Ball::clicked, this, &Form2::clicked);
+    // A screen reader reads the prompt with the ball, which has the focus; the prompt never does.
     ball->setAccessibleDescription(Label1->text());
 
     // F10 and a lone Alt open the menu, as elsewhere on the desktop, and so does Alt+O without

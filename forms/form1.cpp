@@ -2,8 +2,11 @@
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QKeyEvent>
 
+#include "forms/accessible.h"
 #include "forms/clickfilter.h"
+#include "forms/keys.h"
 #include "forms/label.h"
 #include "forms/look.h"
 #include "forms/outerframe.h"
@@ -15,6 +18,7 @@ Form1::Form1(QWidget *parent)
       Label3(new Label(QStringLiteral("Version 2"), this)),
       Label2(new Label(QString::fromUtf8(settings::makersNotice), this))
 {
+    accessible::install();
     setWindowTitle(QStringLiteral("Zarvolt"));
     setWindowIcon(look::icon(QStringLiteral("smiley")));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -36,6 +40,11 @@ Form1::Form1(QWidget *parent)
     look::paint(Label2, look::green);
     Label2->setAutoSize(true);
 
+    // Nothing here takes the focus, so a screen reader says only what the window says of
+    // itself: that is its texts, in the order they are read on the screen.
+    setAccessibleDescription(
+        QStringList{Label1->text(), Label3->text(), Label2->text()}.join(QStringLiteral(", ")));
+
     new OuterFrame(this, twips::rect(1140, 1725, 7365, 4020), {Label1, Label3, Label2});
 }
 
@@ -44,4 +53,15 @@ void Form1::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
     if (event->isAccepted())
         emit closed();
+}
+
+// The keys that press a button stand for a click on the window.
+void Form1::keyPressEvent(QKeyEvent *event)
+{
+    if (keys::isPress(*event)) {
+        if (!event->isAutoRepeat())
+            emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -4,6 +4,7 @@
 
 class Label;
 class QCloseEvent;
+class QKeyEvent;
 
 // The title window, the first one the program shows.
 class Form1 : public QWidget
@@ -23,4 +24,5 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include "forms/ball.h"
+
 class Label;
 class QCloseEvent;
 class QAction;
@@ -14,7 +16,7 @@ class Form2 : public QMainWindow
 public:
     explicit Form2(QWidget *parent = nullptr);
 
-    QWidget *const ball; // the client area, which shows the ball picture
+    Ball *const ball;    // the client area, which shows the ball picture
     Label *const Label1; // the prompt line
     QMenu *const About;  // the top-level menu, which reads "Options"
     QAction *const Help;
@@ -27,4 +29,11 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void openMenu();
+    void menuClosed();
+
+    bool m_menuClosing = false;
 };

@@ -2,8 +2,11 @@
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPushButton>
 
+#include "forms/accessible.h"
+#include "forms/keys.h"
 #include "forms/label.h"
 #include "forms/look.h"
 #include "forms/outerframe.h"
@@ -20,11 +23,12 @@ const auto greenButton = "QPushButton { background-color: rgb(0, 128, 0); "
 } // namespace
 
 Form3::Form3(QWidget *parent)
-    : QWidget(parent), Command1(new QPushButton(QStringLiteral("E-Mail Author"), this)),
-      Command2(new QPushButton(QStringLiteral("Help"), this)),
-      Command4(new QPushButton(QStringLiteral("About Zarvolt"), this)),
+    : QWidget(parent), Command1(new Button(QStringLiteral("E-Mail Author"), this)),
+      Command2(new Button(QStringLiteral("Help"), this)),
+      Command4(new Button(QStringLiteral("About Zarvolt"), this)),
       Label1(new Label(QString(), this))
 {
+    accessible::install();
     setWindowTitle(QStringLiteral("Help"));
     setWindowIcon(look::icon(QStringLiteral("question")));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -32,8 +36,10 @@ Form3::Form3(QWidget *parent)
 
     Command1->setGeometry(twips::rect(360, 240, 1695, 1095));
     Command1->setStyleSheet(QString::fromLatin1(greenButton));
+    Command1->setFocusColor(look::white);
     Command2->setGeometry(twips::rect(2520, 240, 1815, 1095));
     Command2->setStyleSheet(QString::fromLatin1(greenButton));
+    Command2->setFocusColor(look::white);
     Command4->setGeometry(twips::rect(2520, 1680, 1815, 975));
     // A desktop font larger than the design's must not cut a caption off.
     for (QPushButton *button : {Command1, Command2, Command4})
@@ -44,6 +50,8 @@ Form3::Form3(QWidget *parent)
     Label1->setGeometry(twips::rect(360, 2880, 3975, 615));
     look::paint(Label1, look::black, look::white);
 
+    connect(Label1, &Label::textChanged, this, &Form3::helpTextChanged);
+
     new OuterFrame(this, twips::rect(2490, 1965, 4890, 3645),
                    {Command1, Command2, Command4, Label1});
 }
@@ -53,4 +61,24 @@ void Form3::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
     if (event->isAccepted())
         emit closed();
+}
+
+// Enter presses the button with the focus, as Space does; Qt leaves Enter to dialogs.
+void Form3::keyPressEvent(QKeyEvent *event)
+{
+    auto *button = qobject_cast<QPushButton *>(focusWidget());
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (button && enter && keys::isPress(*event)) {
+        if (!event->isAutoRepeat())
+            button->animateClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// A screen reader reads only the control it is on; the text a button writes beside it is read
+// out on its own.
+void Form3::helpTextChanged(const QString &text)
+{
+    accessible::announce(this, text);
 }

@@ -2,9 +2,11 @@
 
 #include <QWidget>
 
+#include "forms/button.h"
+
 class Label;
 class QCloseEvent;
-class QPushButton;
+class QKeyEvent;
 
 // The help window.
 class Form3 : public QWidget
@@ -13,10 +15,10 @@ class Form3 : public QWidget
 public:
     explicit Form3(QWidget *parent = nullptr);
 
-    QPushButton *const Command1; // "E-Mail Author"
-    QPushButton *const Command2; // "Help"
-    QPushButton *const Command4; // "About Zarvolt"
-    Label *const Label1;         // the help text
+    Button *const Command1; // "E-Mail Author"
+    Button *const Command2; // "Help"
+    Button *const Command4; // "About Zarvolt"
+    Label *const Label1;    // the help text
 
 signals:
     // The window has closed; Qt deletes it later.
@@ -24,4 +26,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void helpTextChanged(const QString &text);
 };

@@ -2,9 +2,12 @@
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QKeyEvent>
 
+#include "forms/accessible.h"
 #include "forms/backdrop.h"
 #include "forms/clickfilter.h"
+#include "forms/keys.h"
 #include "forms/label.h"
 #include "forms/look.h"
 #include "forms/outerframe.h"
@@ -12,6 +15,7 @@
 
 Form5::Form5(QWidget *parent) : QWidget(parent), Label1(new Label(QString(), this))
 {
+    accessible::install();
     setWindowTitle(QStringLiteral("The Answer Is"));
     setWindowIcon(look::icon(QStringLiteral("smiley")));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -24,6 +28,14 @@ Form5::Form5(QWidget *parent) : QWidget(parent), Label1(new Label(QString(), thi
     Label1->setFont(look::msSansSerif(8.25, QFont::Normal));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
+    // A screen reader reads the window's caption and description as the window comes up; an
+    // answer that comes while the window is in front already is read out by itself.
+    connect(Label1, &Label::textChanged, this, [this](const QString &text) {
+        setAccessibleDescription(text);
+        if (isActiveWindow())
+            accessible::announce(this, text);
+    });
+
     new OuterFrame(this, twips::rect(3375, 1455, 2790, 3150), {Label1});
 }
 
@@ -32,4 +44,16 @@ void Form5::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
     if (event->isAccepted())
         emit closed();
+}
+
+// Enter, Space and Escape stand for a click on the window.
+void Form5::keyPressEvent(QKeyEvent *event)
+{
+    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+    if (escape || keys::isPress(*event)) {
+        if (!event->isAutoRepeat())
+            emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

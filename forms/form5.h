@@ -4,6 +4,7 @@
 
 class Label;
 class QCloseEvent;
+class QKeyEvent;
 
 // The answer window; its label receives each answer.
 class Form5 : public QWidget
@@ -21,4 +22,5 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };

@@ -1,18 +1,24 @@
 #include "label.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QtMath>
 
+#include "forms/accessible.h"
 #include "forms/clickfilter.h"
 
-Label::Label(const QString &text, QWidget *parent) : QLabel(text, parent)
+// The text is set once the label is one: an assistive tool told of a text set while the
+// label is still being made would take it for a plain QLabel, and keep to that.
+Label::Label(const QString &text, QWidget *parent) : QLabel(parent)
 {
+    accessible::install();
     // Answers and help texts are shown as they stand, never read as markup.
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setAutoFillBackground(true);
+    QLabel::setText(text);
     connect(new ClickFilter(this), &ClickFilter::clicked, this, &Label::clicked);
 }
 
@@ -25,8 +31,18 @@ void Label::setAutoSize(bool autoSize)
 
 void Label::setText(const QString &text)
 {
+    const QString old = QLabel::text();
     QLabel::setText(text);
     fitText();
+    // Assistive tools that keep a copy of the text learn of the change.
+    if (QAccessible::isActive()) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(this);
+        if (accessible && accessible->textInterface()) {
+            QAccessibleTextUpdateEvent update(this, 0, old, text);
+            QAccessible::updateAccessibility(&update);
+        }
+    }
+    emit textChanged(text);
 }
 
 void Label::setGeometry(const QRect &room)

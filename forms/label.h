@@ -24,6 +24,7 @@ public:
 
 signals:
     void clicked();
+    void textChanged(const QString &text);
 
 protected:
     void changeEvent(QEvent *event) override;

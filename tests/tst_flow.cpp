@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -107,6 +108,8 @@ private slots:
     void soundItemSwitchesTheSound();
     void helpMenuShowsOneHelpWindow();
     void menuStaysInTheWindow();
+    void keysDoWhatClicksDo_data();
+    void keysDoWhatClicksDo();
     void closingTheBallWindowClosesEveryWindow_data();
     void closingTheBallWindowClosesEveryWindow();
     void reopenedBallWindowStartsWithSoundChecked();
@@ -402,6 +405,63 @@ void TestFlow::menuStaysInTheWindow()
     QCOMPARE(items, (QList<QAction *>{ball->Help, ball->Sound}));
     QCOMPARE(ball->Help->text(), QStringLiteral("Help"));
     QCOMPARE(ball->Sound->text(), QStringLiteral("Sound"));
+}
+
+void TestFlow::keysDoWhatClicksDo_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<bool>("acts");
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const struct
+    {
+        const char *window;
+        bool escapeActs;
+    } windows[] = {{"title", false}, {"ball", false}, {"answer", true}};
+    for (const auto &[window, escapeActs] : windows) {
+        const auto row = [&](const char *name) {
+            return &QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(window, name)));
+        };
+        *row("Return") << window << int(Qt::Key_Return) << none << false << true;
+        *row("keypad Enter") << window << int(Qt::Key_Enter)
+                             << Qt::KeyboardModifiers(Qt::KeypadModifier) << false << true;
+        *row("Space") << window << int(Qt::Key_Space) << none << false << true;
+        *row("Escape") << window << int(Qt::Key_Escape) << none << false << escapeActs;
+        *row("Ctrl+Return") << window << int(Qt::Key_Return)
+                            << Qt::KeyboardModifiers(Qt::ControlModifier) << false << false;
+        *row("a letter") << window << int(Qt::Key_A) << none << false << false;
+        // A held key repeats; it is one press, as a held button is one click.
+        *row("repeated Space") << window << int(Qt::Key_Space) << none << true << false;
+    }
+}
+
+void TestFlow::keysDoWhatClicksDo()
+{
+    QFETCH(QString, window);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, repeat);
+    QFETCH(bool, acts);
+    Flow flow;
+    QWidget *target = nullptr;
+    std::function<bool()> acted;
+    if (window == "title") {
+        target = flow.windows.show<Form1>();
+        acted = [&] { return isVisible(flow.windows.find<Form2>()); };
+    } else if (window == "ball") {
+        target = flow.windows.show<Form2>()->ball;
+        acted = [&] { return flow.windows.find<Form5>() != nullptr; };
+    } else {
+        Form2 *ball = flow.windows.show<Form2>();
+        clickBall(ball);
+        target = flow.windows.find<Form5>();
+        acted = [&] { return !flow.windows.find<Form5>()->isVisible(); };
+    }
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, QString(), repeat);
+    QApplication::sendEvent(target, &press);
+    QCOMPARE(acted(), acts);
 }
 
 void TestFlow::closingTheBallWindowClosesEveryWindow_data()

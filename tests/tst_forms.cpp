@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -61,7 +62,7 @@ QWidget *partOf(QWidget *window, const QString &name)
                                   : form;
     }
     if (auto *form = qobject_cast<Form2 *>(window))
-        return name.isEmpty() ? form->ball : form->Label1;
+        return name.isEmpty() ? static_cast<QWidget *>(form->ball) : form->Label1;
     if (auto *form = qobject_cast<Form5 *>(window))
         return name.isEmpty() ? static_cast<QWidget *>(form) : form->Label1;
     auto *form = qobject_cast<Form3 *>(window);
@@ -731,6 +732,28 @@ void TestForms::answerLines()
                                 .arg(leftGap)
                                 .arg(rightGap)));
     }
+
+    // An assistive tool finds each letter on the line and at the place it is drawn.
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(form.Label1);
+    QVERIFY(accessible && accessible->textInterface());
+    QAccessibleTextInterface *text = accessible->textInterface();
+    QCOMPARE(text->text(0, text->characterCount()), answer);
+    const QPoint origin = form.Label1->mapToGlobal(QPoint(0, 0));
+    int line = 0;
+    for (int i = 0; i < answer.size(); ++i) {
+        const QRect box = text->characterRect(i);
+        QCOMPARE(text->offsetAtPoint(box.center()), i);
+        if (answer[i] == QLatin1Char(' '))
+            continue;
+        const QPoint middle = box.center() - origin;
+        while (line < lines.size() && middle.y() > lines[line].bottom + 3)
+            ++line;
+        QVERIFY2(line < lines.size() && middle.y() >= lines[line].top - 3,
+                 qPrintable(QStringLiteral("letter %1 is said to be on no line").arg(i)));
+        QVERIFY2(middle.x() >= lines[line].left - 2 && middle.x() <= lines[line].right + 2,
+                 qPrintable(QStringLiteral("letter %1 is said to be beside its line").arg(i)));
+    }
+    QCOMPARE(line, lines.size() - 1);
 }
 
 void TestForms::labelGrowsToItsText_data()

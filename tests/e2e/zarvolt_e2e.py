@@ -352,12 +352,17 @@ def find(acc, role_name, text=None, timeout=5.0):
 class Zarvolt:
     """One run of the program with its own Wine prefix and PATH."""
 
-    def __init__(self, prefix, extra_path=None, env=None):
+    def __init__(self, prefix, extra_path=None, env=None, screen_reader=False):
+        """With screen_reader, the program joins the accessibility bus as it does for a user
+        whose screen reader runs; otherwise it is told to join it regardless."""
         self.workdir = tempfile.mkdtemp(prefix="zarvolt-run-")
         environment = dict(os.environ)
         environment.update(env or {})
         environment["WINEPREFIX"] = prefix
-        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        if screen_reader:
+            environment.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        else:
+            environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         environment["QT_QPA_PLATFORM"] = "xcb"
         if extra_path:
             environment["PATH"] = extra_path + os.pathsep + environment["PATH"]
@@ -621,3 +626,53 @@ def heard(samples):
         raise AssertionError(f"no single answer tone in the recording (RMS {level:.0f}): {shares}")
     return best + 1
 
+
+
+# --- keyboard and screen -----------------------------------------------------------------------
+
+
+def keys(*names):
+    """Real key presses, each pressed and released, to the window with the keyboard focus."""
+    run("xdotool", "key", "--delay", "120", *names)
+
+
+def screen_pixels(rect):
+    """The screen's pixels in rect, as rows of (r, g, b)."""
+    raw = subprocess.run(["import", "-window", "root", "-crop",
+                          f"{rect.w}x{rect.h}+{rect.x}+{rect.y}", "+repage", "-depth", "8",
+                          "rgb:-"], check=True, capture_output=True).stdout
+    if len(raw) != rect.w * rect.h * 3:
+        raise AssertionError(f"a screenshot of {rect} gave {len(raw)} bytes")
+    pixels = [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
+    return [pixels[row * rect.w:(row + 1) * rect.w] for row in range(rect.h)]
+
+
+def luminance(rgb):
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    """The contrast ratio of two colours, 1 (none) to 21 (black on white)."""
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def focused(acc):
+    return "focused" in states(acc)
+
+
+def press_action(acc):
+    """Does the control's press action over AT-SPI, as an assistive tool would."""
+    action = acc.get_action_iface()
+    if action is None:
+        raise AssertionError(f"{name(acc)!r} has no action interface")
+    names = [action.get_action_name(i) for i in range(action.get_n_actions())]
+    if "Press" not in names and "press" not in names:
+        raise AssertionError(f"{name(acc)!r} has no press action, only {names}")
+    index = names.index("Press") if "Press" in names else names.index("press")
+    if not action.do_action(index):
+        raise AssertionError(f"the press action of {name(acc)!r} failed")

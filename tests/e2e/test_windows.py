@@ -281,7 +281,32 @@ class WindowsProgram(unittest.TestCase):
         self.assertFalse(os.path.exists(log), "the winmm.dll in the working directory was used")
         note("a winmm.dll in the working directory is not used: the system's plays the sound")
 
-    def test_4_uninstall(self):
+    def test_4_the_keyboard(self):
+        process, title = self.start()
+        run("xdotool", "key", "Return")
+        ball = window_of_width("Zarvolt", BALL_WIDTH)
+        note("Return on the title window opens the ball window")
+        self.recorder.wait_for_silence()
+        run("xdotool", "key", "space")
+        wait_until(lambda: visible_windows("The Answer Is"), 5, "Space to ask")
+        self.assertIsNotNone(self.recorder.hear(), "an ask by Space played nothing")
+        run("xdotool", "key", "Escape")
+        wait_until(lambda: not visible_windows("The Answer Is"), 5,
+                   "Escape to hide the answer window")
+        note("Space on the ball asks and is heard; Escape hides the answer window")
+        run("xdotool", "key", "F10")
+        time.sleep(0.5)
+        run("xdotool", "key", "Down", "key", "Down", "key", "Return")
+        time.sleep(0.3)
+        self.recorder.wait_for_silence()
+        run("xdotool", "key", "Return")
+        wait_until(lambda: visible_windows("The Answer Is"), 5, "Return to ask")
+        self.assertIsNone(self.recorder.hear(), "Sound was switched off, yet the ask was heard")
+        note("F10, Down, Down, Return switches Sound off; Return on the ball asks, in silence")
+        e2e.wm_close(ball)
+        process.wait(10)
+
+    def test_9_uninstall(self):
         env = wine_env(self.prefix)
         subprocess.run(["wine", os.path.join(self.install_dir, "Uninstall.exe"), "/S"], env=env,
                        timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -21,7 +21,7 @@ dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -q '^libsnd
 dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -q '^fonts-liberation2'
 echo "depends: $(dpkg-deb --field "$deb" Depends)"
 
-DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$deb" >"$work/apt.log" 2>&1 \
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends "$deb" >"$work/apt.log" 2>&1 \
     || { cat "$work/apt.log"; exit 1; }
 files=$(dpkg -L zarvolt | while read -r f; do [[ -f "$f" ]] && echo "$f"; done)
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/org.zarvolt.Zarvolt.desktop)
@@ -40,7 +40,7 @@ kill "$pid"; wait "$pid" 2>/dev/null || true
 pid=
 echo "packaged program: title window shown"
 
-DEBIAN_FRONTEND=noninteractive apt-get purge -y zarvolt >"$work/apt.log" 2>&1 \
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 purge -y zarvolt >"$work/apt.log" 2>&1 \
     || { cat "$work/apt.log"; exit 1; }
 if dpkg -s zarvolt >/dev/null 2>&1; then echo "still known to dpkg after purge"; exit 1; fi
 left=$(for f in $files; do [[ -e "$f" ]] && echo "$f"; done || true)

@@ -73,6 +73,8 @@ struct Options
     std::string app, bareWindow, bareText, bareTitle, bareAsk, handlerBench, work, sink;
     // Python programs of the same window, the peers a user might pick instead of us.
     std::string pyqt6, tk, notice;
+    // A Wine prefix: the programs are Windows ones, started through wine in it.
+    std::string wine;
     // Start-up alone: the figures that need no sound server, on a desktop with or without a
     // window manager.
     bool startupOnly = false;
@@ -129,13 +131,21 @@ struct Environment
 {
     std::string wineprefix;
     std::string logs;
+    bool windows = false;
 
     Launch launch(const std::string &program, const std::string &name) const
     {
         // The programs get the real X server, never a leftover offscreen setting.
-        return {{program},
-                {{"WINEPREFIX", wineprefix}, {"QT_QPA_PLATFORM", ""}},
-                logs + "/" + name + ".log"};
+        Launch launch{{program},
+                      {{"WINEPREFIX", wineprefix}, {"QT_QPA_PLATFORM", ""}},
+                      logs + "/" + name + ".log"};
+        if (windows) {
+            // wine execs the loader, so the process started is the program's, whose pid Wine
+            // puts on its windows.
+            launch.argv.insert(launch.argv.begin(), "wine");
+            launch.env["WINEDEBUG"] = "-all";
+        }
+        return launch;
     }
 };
 
@@ -143,6 +153,7 @@ struct StartupFigures
 {
     Samples ms;
     Samples firstDrawingMs; // the first drawing, finished or not
+    Samples mappedMs;
     std::vector<long> hwmKb;
     int soundClients = 0;
     long threads = -1;
@@ -203,6 +214,7 @@ void measureStartup(Desktop &desktop, const Launch &launch, StartupFigures *figu
         figures->ms.add(finished->first - child.startedAt());
     }
     figures->firstDrawingMs.add(looks.front().first - child.startedAt());
+    figures->mappedMs.add(window->mappedAt - child.startedAt());
     figures->drawings += looks.size();
     figures->hwmKb.push_back(statusKb(child, "VmHWM"));
     figures->threads = statusKb(child, "Threads");
@@ -388,6 +400,8 @@ Options parse(int argc, char *argv[])
             options.tk = value;
         else if (key == "--notice")
             options.notice = value;
+        else if (key == "--wine")
+            options.wine = value;
         else if (key == "--startup-only")
             options.startupOnly = value == "1";
         else if (key == "--bare-ask")
@@ -411,12 +425,12 @@ Options parse(int argc, char *argv[])
     const bool startup = !options.app.empty() && !options.bareWindow.empty() &&
                          !options.bareText.empty() && !options.bareTitle.empty() &&
                          !options.work.empty();
-    if (!startup ||
+    if (!startup || (!options.wine.empty() && !options.startupOnly) ||
         (!options.startupOnly &&
          (options.bareAsk.empty() || options.handlerBench.empty() || options.sink.empty())))
         throw std::runtime_error("usage: zarvolt-probe --app P --bare-window P --bare-text P "
                                  "--bare-title P [--pyqt6 SCRIPT] [--tk SCRIPT] [--notice TEXT] "
-                                 "--work DIR (--startup-only 1 | --bare-ask P "
+                                 "--work DIR (--startup-only 1 [--wine PREFIX] | --bare-ask P "
                                  "--handler-bench P --sink NAME) [--scale S]");
     return options;
 }
@@ -426,7 +440,8 @@ int run(const Options &options)
     Environment env;
     env.logs = options.work + "/logs";
     std::filesystem::create_directories(env.logs);
-    env.wineprefix = makeWinePrefix(options.work, 150);
+    env.windows = !options.wine.empty();
+    env.wineprefix = env.windows ? options.wine : makeWinePrefix(options.work, 150);
     Desktop desktop;
     progress("start-up, " + std::to_string(options.startupRuns) + " runs of each program");
     StartupFigures ours, bare, bareText, floor, pyqt6, tk;
@@ -482,6 +497,9 @@ int run(const Options &options)
                     fixed(ours.firstDrawingMs.median()), fixed(floor.firstDrawingMs.median()),
                     times(ours.firstDrawingMs.median(), floor.firstDrawingMs.median()), "—",
                     std::nullopt});
+    rows.push_back({"… to the window mapped, ms", fixed(ours.mappedMs.median()),
+                    fixed(floor.mappedMs.median()),
+                    times(ours.mappedMs.median(), floor.mappedMs.median()), "—", std::nullopt});
     const long floorHwm = medianOf(floor.hwmKb);
     const long oursHwm = medianOf(ours.hwmKb);
     rows.push_back({"Peak memory after start-up (VmHWM), MB (baseline: plain Qt, the same texts)",

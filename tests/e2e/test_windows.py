@@ -141,7 +141,7 @@ class WindowsProgram(unittest.TestCase):
     def test_0_installed(self):
         for path in ("bin/zarvolt.exe", "bin/Qt6Core.dll", "bin/Qt6Gui.dll",
                      "bin/Qt6Widgets.dll", "bin/platforms/qwindows.dll",
-                     "bin/libstdc++-6.dll", "bin/libwinpthread-1.dll", "Uninstall.exe"):
+                     "bin/libstdc++-6.dll", "bin/libwinpthread-1.dll", "LICENSE", "Uninstall.exe"):
             self.assertTrue(os.path.isfile(os.path.join(self.install_dir, path)),
                             f"{path} is not installed")
         self.assertTrue(self.start_menu_entries(), "no Start-menu entry")

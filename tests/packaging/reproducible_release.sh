@@ -65,6 +65,7 @@ fi
 # A build folder written into a file shows above as a difference; this names the file.
 for dist in "$first" "$second"; do
     for deb in "$dist"/*.deb; do
+        [[ -e $deb ]] || continue # a release without the Debian package
         rm -rf "$work/unpacked" && dpkg-deb -x "$deb" "$work/unpacked"
         if found=$(grep -rlaF "$work" "$work/unpacked"); then
             echo "FAIL: a build folder is written into ${deb##*/}: ${found//$work\/unpacked/}"

@@ -281,11 +281,23 @@ class WindowsProgram(unittest.TestCase):
         self.assertFalse(os.path.exists(log), "the winmm.dll in the working directory was used")
         note("a winmm.dll in the working directory is not used: the system's plays the sound")
 
+    @staticmethod
+    def wait_for_focus(xid, what):
+        """Keys go to the active window, which a window becomes a moment after it shows."""
+        def active():
+            try:
+                return int(run("xdotool", "getactivewindow")) == xid
+            except (subprocess.CalledProcessError, ValueError):
+                return False  # no active window yet
+        wait_until(active, 5, f"the {what} to have the focus")
+
     def test_4_the_keyboard(self):
         process, title = self.start()
+        self.wait_for_focus(title, "title window")
         run("xdotool", "key", "Return")
         ball = window_of_width("Zarvolt", BALL_WIDTH)
         note("Return on the title window opens the ball window")
+        self.wait_for_focus(ball, "ball window")
         self.recorder.wait_for_silence()
         run("xdotool", "key", "space")
         wait_until(lambda: visible_windows("The Answer Is"), 5, "Space to ask")
@@ -294,6 +306,7 @@ class WindowsProgram(unittest.TestCase):
         wait_until(lambda: not visible_windows("The Answer Is"), 5,
                    "Escape to hide the answer window")
         note("Space on the ball asks and is heard; Escape hides the answer window")
+        self.wait_for_focus(ball, "ball window")
         run("xdotool", "key", "F10")
         time.sleep(0.5)
         run("xdotool", "key", "Down", "key", "Down", "key", "Return")

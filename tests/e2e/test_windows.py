@@ -133,10 +133,20 @@ class WindowsProgram(unittest.TestCase):
 
     def options(self, ball, downs):
         """Options, then the item that many steps down, chosen with Return."""
+        before = self.mapped_windows()
         client = e2e.x_client_rect(ball)
         click_at(client.x + 22, client.y + 9, ball, "click on the Options menu")
-        time.sleep(0.5)
+        # The menu is a window of its own.
+        wait_until(lambda: self.mapped_windows() - before, 5, "the Options menu to open")
+        time.sleep(0.2)
         run("xdotool", *(["key", "Down"] * downs), "key", "Return")
+
+    @staticmethod
+    def mapped_windows():
+        try:
+            return set(run("xdotool", "search", "--onlyvisible", "--name", "").split())
+        except subprocess.CalledProcessError:
+            return set()  # none
 
     def test_0_installed(self):
         for path in ("bin/zarvolt.exe", "bin/Qt6Core.dll", "bin/Qt6Gui.dll",

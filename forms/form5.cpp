@@ -36,7 +36,8 @@ Form5::Form5(QWidget *parent) : QWidget(parent), Label1(new Label(QString(), thi
             accessible::announce(this, text);
     });
 
-    new OuterFrame(this, twips::rect(3375, 1455, 2790, 3150), {Label1});
+    new OuterFrame(this, twips::rect(3375, 1455, 2790, 3150), {Label1},
+                   OuterFrame::Boxes::CloseOnly);
 }
 
 void Form5::closeEvent(QCloseEvent *event)

@@ -54,6 +54,34 @@ bool managerSupports(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t
     return std::find(atoms, end, wanted) != end;
 }
 
+xcb_atom_t atomNamed(xcb_connection_t *connection, std::string_view name, bool onlyIfExists)
+{
+    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, onlyIfExists, uint16_t(name.size()), name.data()),
+        nullptr));
+    return reply ? reply->atom : XCB_ATOM_NONE;
+}
+
+// The name the running window manager gives itself, from its _NET_SUPPORTING_WM_CHECK window.
+QByteArray managerName(xcb_connection_t *connection, xcb_window_t root)
+{
+    const xcb_atom_t check = atomNamed(connection, "_NET_SUPPORTING_WM_CHECK", true);
+    const xcb_atom_t name = atomNamed(connection, "_NET_WM_NAME", true);
+    const xcb_atom_t utf8 = atomNamed(connection, "UTF8_STRING", true);
+    if (!check || !name || !utf8)
+        return {};
+    const auto supporting = property(connection, root, check, XCB_ATOM_WINDOW, 1);
+    if (!supporting || supporting->format != 32 ||
+        xcb_get_property_value_length(supporting.get()) != 4)
+        return {};
+    const auto manager = *static_cast<const xcb_window_t *>(xcb_get_property_value(supporting.get()));
+    const auto reply = property(connection, manager, name, utf8, 64);
+    if (!reply || reply->format != 8)
+        return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
 xcb_connection_t *connectionFor(QWindow *window)
 {
     // Other platforms than xcb may give the X11 interface too (offscreen does), with no
@@ -132,7 +160,29 @@ std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::
     }
 }
 
+void askForCloseBoxOnly(QWindow *window)
+{
+    xcb_connection_t *const connection = connectionFor(window);
+    if (!connection)
+        return;
+    const auto id = xcb_window_t(window->winId());
+    const Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr));
+    if (!tree || managerName(connection, tree->root) != "Openbox")
+        return;
+    // Other managers may take a toolbar off the task bar, so only openbox is asked this way.
+    // It reads the type when it takes a window on, so this comes before each mapping.
+    const xcb_atom_t type = atomNamed(connection, "_NET_WM_WINDOW_TYPE", false);
+    const xcb_atom_t toolbar = atomNamed(connection, "_NET_WM_WINDOW_TYPE_TOOLBAR", false);
+    if (!type || !toolbar)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, type, XCB_ATOM_ATOM, 32, 1, &toolbar);
+    xcb_flush(connection);
+}
+
 #else
+
+void askForCloseBoxOnly(QWindow *) {}
 
 std::optional<QMargins> frameExtentsBeforeMapping(QWindow *, std::chrono::milliseconds)
 {

@@ -22,13 +22,16 @@ QMargins lastFrame;
 
 } // namespace
 
-OuterFrame::OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget *> &held)
-    : QObject(window), m_window(window), m_outer(outer)
+OuterFrame::OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget *> &held,
+                       Boxes boxes)
+    : QObject(window), m_window(window), m_outer(outer), m_boxes(boxes)
 {
     // The layout is fixed: the window can be neither resized nor maximised.
-    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                           Qt::WindowCloseButtonHint);
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (boxes == Boxes::MinimiseAndClose)
+        flags |= Qt::WindowMinimizeButtonHint;
+    window->setWindowFlags(flags);
     for (QWidget *control : held) {
         m_held.append(control);
         // A label that grows for its text may need a larger window.
@@ -43,6 +46,8 @@ bool OuterFrame::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window) {
         if (event->type() == QEvent::Show && m_window->windowHandle()) {
             m_window->windowHandle()->installEventFilter(this);
+            if (m_boxes == Boxes::CloseOnly)
+                askForCloseBoxOnly(m_window->windowHandle());
             if (!m_framed)
                 fitBeforeMapping();
         } else if (event->type() == QEvent::Hide && m_framed && m_kind == Guessed &&

@@ -19,7 +19,11 @@ class OuterFrame : public QObject
 {
     Q_OBJECT
 public:
-    OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget *> &held);
+    // A window too narrow for its caption beside a minimise box gets a close box only.
+    enum class Boxes { MinimiseAndClose, CloseOnly };
+
+    OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget *> &held,
+               Boxes boxes = Boxes::MinimiseAndClose);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -33,6 +37,7 @@ private:
 
     QWidget *m_window = nullptr;
     QRect m_outer;
+    Boxes m_boxes;
     QList<QPointer<QWidget>> m_held;
     QMargins m_frame;
     Frame m_kind = Guessed;

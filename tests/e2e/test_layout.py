@@ -9,6 +9,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import time
 
 import zarvolt_e2e as e2e
 from zarvolt_e2e import SCALE, descendants, find, name, note, role
@@ -46,6 +47,18 @@ class Screen:
 
 def near(a, b, tolerance=40):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+# Ways of looking at a title bar for OCR, tried in turn.
+CAPTION_VIEWS = (["-colorspace", "gray"], ["-colorspace", "gray", "-negate"],
+                 ["-channel", "R", "-separate"], ["-channel", "B", "-separate"])
+
+
+def ocr_form(text):
+    """Text as OCR can tell it apart: letters and digits only, with no case, and I, l and 1
+    taken as one."""
+    kept = "".join(c for c in text.lower() if c.isalnum())
+    return kept.translate(str.maketrans("l1", "ii"))
 
 
 def text_rows(rows, background):
@@ -91,6 +104,46 @@ class Layout(unittest.TestCase):
         for action in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ"):
             self.assertNotIn(action, out, f"the {which} window can be resized or maximised")
 
+    def assert_caption_whole(self, window, which, caption):
+        """The caption the window manager draws above the window reads whole, as read off
+        the screen by OCR: a manager short of room shortens it ("The A…er Is")."""
+        e2e.pointer_away()
+        client = e2e.x_client_rect(self.program.xid(window))
+        outer = self.outer(window)
+        # weston declares no frame; it draws its own title bar right above the window.
+        top = outer.y if outer.y < client.y else max(0, client.y - 26)
+        bar = f"{outer.w}x{client.y - top}+{outer.x}+{top}"
+        env = dict(os.environ, DISPLAY=e2e.INPUT_DISPLAY or os.environ["DISPLAY"])
+        readings = []
+        with tempfile.TemporaryDirectory() as tmp:
+            shot = os.path.join(tmp, "bar.ppm")
+            # A window manager may still be drawing the window's frame.
+            settled = None
+            for _ in range(25):
+                subprocess.run(["import", "-window", "root", "-crop", bar, "+repage", shot],
+                               env=env, check=True)
+                with open(shot, "rb") as f:
+                    now = f.read()
+                if now == settled:
+                    break
+                settled = now
+                time.sleep(0.2)
+            # Small light text on a coloured bar reads best from one channel or another,
+            # taken large; a shortened caption reads in none of them.
+            for view in CAPTION_VIEWS:
+                page = os.path.join(tmp, "page.png")
+                subprocess.run(["convert", shot, *view, "-filter", "Lanczos", "-resize", "400%",
+                                "-normalize", page], check=True)
+                reading = subprocess.run(["tesseract", page, "-", "--psm", "7"],
+                                         capture_output=True, text=True, check=True).stdout
+                readings.append(reading.strip())
+                if ocr_form(caption) in ocr_form(reading):
+                    break
+        self.assertIn(ocr_form(caption), ocr_form(readings[-1]),
+                      f"the {which} window's caption does not read {caption!r} whole on the "
+                      f"screen: OCR read {readings}")
+        note(f"the {which} window's caption reads {readings[-1]!r} on the screen")
+
     def assert_texts_whole(self, window, which, backgrounds):
         """Each label's text lies wholly inside it: no text in its last rows, where a cut
         would leave part of a line, and the label clear of its window's bottom edge."""
@@ -127,6 +180,7 @@ class Layout(unittest.TestCase):
         e2e.wait_until(lambda: program.visible(title), 5, "the title window to show")
         self.assert_at_place(title, "title")
         self.assert_fixed(title, "title")
+        self.assert_caption_whole(title, "title", "Zarvolt")
         notice = next(name(d) for d in descendants(title) if role(d) == "label"
                       and name(d) not in ("Zarvolt", "Version 2"))
         self.assert_texts_whole(title, "title",
@@ -135,6 +189,7 @@ class Layout(unittest.TestCase):
         ball = program.open_ball()
         self.assert_at_place(ball, "ball")
         self.assert_fixed(ball, "ball")
+        self.assert_caption_whole(ball, "ball", "Zarvolt")
         self.assert_texts_whole(ball, "ball", {"Speak. Zarvolt will hear you.": GREEN})
         self.assert_picture_fine(ball)
 
@@ -146,6 +201,9 @@ class Layout(unittest.TestCase):
                 lambda: next((w for w in program.windows("The Answer Is")
                               if program.visible(w)), None), 5, "the answer window to show")
             client = self.assert_at_place(answer, "answer")
+            if not first:
+                self.assert_fixed(answer, "answer")
+                self.assert_caption_whole(answer, "answer", "The Answer Is")
             first = first or client
             self.assertEqual(vars(client), vars(first),
                              f"showing {showing + 1} of the answer window is elsewhere")
@@ -159,6 +217,7 @@ class Layout(unittest.TestCase):
         e2e.wait_until(lambda: program.visible(help_window), 5, "the help window to show")
         self.assert_at_place(help_window, "help")
         self.assert_fixed(help_window, "help")
+        self.assert_caption_whole(help_window, "help", "Help")
         for caption, text in (("E-Mail Author", f"Send mail to {e2e.SETTINGS['email']}"),
                               ("Help", e2e.HELP_SENTENCE)):
             program.click(find(help_window, "push button", caption), help_window,

@@ -26,9 +26,11 @@ OuterFrame::OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget 
                        Boxes boxes)
     : QObject(window), m_window(window), m_outer(outer), m_boxes(boxes)
 {
-    // The layout is fixed: the window can be neither resized nor maximised.
+    // The layout is fixed: the window can be neither resized nor maximised. On Windows that
+    // takes a thin border rather than a sizing one; Wine then tells the X window manager too.
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                            Qt::MSWindowsFixedSizeDialogHint;
     if (boxes == Boxes::MinimiseAndClose)
         flags |= Qt::WindowMinimizeButtonHint;
     window->setWindowFlags(flags);

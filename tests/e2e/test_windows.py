@@ -219,13 +219,21 @@ class WindowsProgram(unittest.TestCase):
                 found += [os.path.join(root, f) for f in files if f == "Zarvolt.lnk"]
         return found
 
+    def assert_fixed(self, xid, which):
+        """The window manager offers no resizing or maximising: the layouts are fixed."""
+        actions = run("xprop", "-id", str(xid), "_NET_WM_ALLOWED_ACTIONS")
+        for action in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ"):
+            self.assertNotIn(action, actions, f"the {which} window can be resized or maximised")
+
     def test_2_the_whole_flow(self):
         process, title = self.start()
         place = e2e.x_outer_rect(title)
         note(f"the title window shows at {place}")
+        self.assert_fixed(title, "title")
 
         ball = self.open_ball(title)
         note("a click on the title window hides it and shows the ball window")
+        self.assert_fixed(ball, "ball")
 
         heard = []
         for _ in range(5):
@@ -235,6 +243,7 @@ class WindowsProgram(unittest.TestCase):
             rect = e2e.x_outer_rect(answer)
             self.assertLessEqual(abs(rect.x - ANSWER_PLACE[0]) + abs(rect.y - ANSWER_PLACE[1]),
                                  24, f"the answer window is at {rect}")
+        self.assert_fixed(answer, "answer")
         note(f"five asks, each with the answer window up and a tone heard: {heard} "
              f"({', '.join(f'{TONES[n - 1]} Hz' for n in heard)})")
 
@@ -256,6 +265,8 @@ class WindowsProgram(unittest.TestCase):
         self.options(ball, downs=1)  # Help
         help_window = wait_until(lambda: next(iter(visible_windows("Help")), None), 5,
                                  "Options -> Help to show the help window")
+        self.assert_fixed(help_window, "help")
+        note("none of the four windows can be resized or maximised")
         client = e2e.x_client_rect(help_window)
         click_at(client.x + ABOUT_BUTTON[0], client.y + ABOUT_BUTTON[1], help_window,
                  "click on About Zarvolt")

@@ -102,13 +102,10 @@ std::optional<QMargins> declaredFrameExtents(QWindow *window)
     xcb_connection_t *const connection = connectionFor(window);
     if (!connection)
         return std::nullopt;
-    constexpr std::string_view name = "_NET_FRAME_EXTENTS";
-    const Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, true, uint16_t(name.size()), name.data()),
-        nullptr));
-    if (!atom || !atom->atom)
+    const xcb_atom_t extents = atomNamed(connection, "_NET_FRAME_EXTENTS", true);
+    if (!extents)
         return std::nullopt;
-    return extentsOf(connection, window, atom->atom);
+    return extentsOf(connection, window, extents);
 }
 
 std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds wait)
@@ -171,13 +168,13 @@ void askForCloseBoxOnly(QWindow *window)
     if (!tree || managerName(connection, tree->root) != "Openbox")
         return;
     // Other managers may take a toolbar off the task bar, so only openbox is asked this way.
-    // It reads the type when it takes a window on, so this comes before each mapping.
+    // It reads the type when it takes a window on, so this comes before the window is mapped.
     const xcb_atom_t type = atomNamed(connection, "_NET_WM_WINDOW_TYPE", false);
     const xcb_atom_t toolbar = atomNamed(connection, "_NET_WM_WINDOW_TYPE_TOOLBAR", false);
     if (!type || !toolbar)
         return;
+    // Qt maps the window through the same connection, so the manager sees this first.
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, type, XCB_ATOM_ATOM, 32, 1, &toolbar);
-    xcb_flush(connection);
 }
 
 #else

@@ -18,8 +18,8 @@ std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::
 // is what Qt has.
 std::optional<QMargins> declaredFrameExtents(QWindow *window);
 
-// Asks the window manager to draw no minimise or maximise box on a window that is created but
-// not yet mapped; Qt's hints do that for most managers. Openbox ignores them and draws a
+// Asks the window manager to draw no minimise or maximise box on a native window that is new
+// and not yet mapped (once is enough for each); Qt's hints do that for most managers. Openbox ignores them and draws a
 // (disabled) maximise box wherever it draws a minimise box, which leaves a narrow window's
 // caption little room; it leaves both off a toolbar only, so under openbox the window is
 // marked as one.

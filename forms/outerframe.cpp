@@ -48,8 +48,12 @@ bool OuterFrame::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window) {
         if (event->type() == QEvent::Show && m_window->windowHandle()) {
             m_window->windowHandle()->installEventFilter(this);
-            if (m_boxes == Boxes::CloseOnly)
+            // A native window that lasts from one showing to the next keeps its type.
+            if (m_boxes == Boxes::CloseOnly &&
+                m_window->windowHandle()->winId() != m_askedForCloseBoxOnly) {
                 askForCloseBoxOnly(m_window->windowHandle());
+                m_askedForCloseBoxOnly = m_window->windowHandle()->winId();
+            }
             if (!m_framed)
                 fitBeforeMapping();
         } else if (event->type() == QEvent::Hide && m_framed && m_kind == Guessed &&

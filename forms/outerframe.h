@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QtGui/qwindowdefs.h>
 
 class QWidget;
 
@@ -38,6 +39,7 @@ private:
     QWidget *m_window = nullptr;
     QRect m_outer;
     Boxes m_boxes;
+    WId m_askedForCloseBoxOnly = 0; // the native window the manager was asked about
     QList<QPointer<QWidget>> m_held;
     QMargins m_frame;
     Frame m_kind = Guessed;

@@ -98,11 +98,10 @@ class Layout(unittest.TestCase):
         return client
 
     def assert_fixed(self, window, which):
-        out = e2e.run("xprop", "-id", str(self.program.xid(window)), "_NET_WM_ALLOWED_ACTIONS")
-        if "=" not in out:
+        actions = e2e.size_actions(self.program.xid(window))
+        if actions is None:
             return  # weston names no actions; its frame shows no maximise button either
-        for action in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ"):
-            self.assertNotIn(action, out, f"the {which} window can be resized or maximised")
+        self.assertEqual(actions, [], f"the {which} window can be resized or maximised")
 
     def assert_caption_whole(self, window, which, caption):
         """The caption the window manager draws above the window reads whole, as read off

@@ -221,9 +221,8 @@ class WindowsProgram(unittest.TestCase):
 
     def assert_fixed(self, xid, which):
         """The window manager offers no resizing or maximising: the layouts are fixed."""
-        actions = run("xprop", "-id", str(xid), "_NET_WM_ALLOWED_ACTIONS")
-        for action in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ"):
-            self.assertNotIn(action, actions, f"the {which} window can be resized or maximised")
+        self.assertEqual(e2e.size_actions(xid), [],
+                         f"the {which} window can be resized or maximised")
 
     def test_2_the_whole_flow(self):
         process, title = self.start()

@@ -212,6 +212,16 @@ def x_outer_rect(xid):
     return Rect(client.x - left, client.y - top, client.w + left + right, client.h + top + bottom)
 
 
+def size_actions(xid):
+    """The resize and maximise actions the window manager offers on the window, or None where
+    it names no actions at all (weston)."""
+    out = run("xprop", "-id", str(xid), "_NET_WM_ALLOWED_ACTIONS")
+    if "=" not in out:
+        return None
+    return [action for action in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ")
+            if action in out]
+
+
 def window_under(x, y):
     """The top-level window under screen position x, y: the window manager's frame around
     a client window."""

@@ -74,7 +74,8 @@ QByteArray managerName(xcb_connection_t *connection, xcb_window_t root)
     if (!supporting || supporting->format != 32 ||
         xcb_get_property_value_length(supporting.get()) != 4)
         return {};
-    const auto manager = *static_cast<const xcb_window_t *>(xcb_get_property_value(supporting.get()));
+    const auto manager =
+        *static_cast<const xcb_window_t *>(xcb_get_property_value(supporting.get()));
     const auto reply = property(connection, manager, name, utf8, 64);
     if (!reply || reply->format != 8)
         return {};
@@ -174,7 +175,8 @@ void askForCloseBoxOnly(QWindow *window)
     if (!type || !toolbar)
         return;
     // Qt maps the window through the same connection, so the manager sees this first.
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, type, XCB_ATOM_ATOM, 32, 1, &toolbar);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, type, XCB_ATOM_ATOM, 32, 1,
+                        &toolbar);
 }
 
 #else

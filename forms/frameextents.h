@@ -19,8 +19,8 @@ std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::
 std::optional<QMargins> declaredFrameExtents(QWindow *window);
 
 // Asks the window manager to draw no minimise or maximise box on a native window that is new
-// and not yet mapped (once is enough for each); Qt's hints do that for most managers. Openbox ignores them and draws a
-// (disabled) maximise box wherever it draws a minimise box, which leaves a narrow window's
-// caption little room; it leaves both off a toolbar only, so under openbox the window is
-// marked as one.
+// and not yet mapped (once is enough for each); Qt's hints do that for most managers. Openbox
+// ignores them and draws a (disabled) maximise box wherever it draws a minimise box, which
+// leaves a narrow window's caption little room; it leaves both off a toolbar only, so under
+// openbox the window is marked as one.
 void askForCloseBoxOnly(QWindow *window);

@@ -96,19 +96,21 @@ public:
     void addRecorder(const QString &folder, const QString &name, int lingerSeconds = 30,
                      bool executable = true)
     {
+        // The placeholders have @s, which no temporary folder's name has: a plain "MV" would
+        // also be found in a folder named "tst_platform-MVx2Qa" put in before it.
         QByteArray script = R"(#!/bin/sh
-printf '%s\0' "$@" > LOG/.call.$$
-MV LOG/.call.$$ LOG/call.$$
+printf '%s\0' "$@" > @LOG@/.call.$$
+@MV@ @LOG@/.call.$$ @LOG@/call.$$
 i=0
-while [ $i -lt TICKS ] && [ -d LOG ]; do
-    SLEEP 0.1
+while [ $i -lt @TICKS@ ] && [ -d @LOG@ ]; do
+    @SLEEP@ 0.1
     i=$((i + 1))
 done
 )";
-        script.replace("LOG", '\'' + log().toLocal8Bit() + '\'')
-            .replace("TICKS", QByteArray::number(lingerSeconds * 10))
-            .replace("MV", tool("mv"))
-            .replace("SLEEP", tool("sleep"));
+        script.replace("@LOG@", '\'' + log().toLocal8Bit() + '\'')
+            .replace("@TICKS@", QByteArray::number(lingerSeconds * 10))
+            .replace("@MV@", tool("mv"))
+            .replace("@SLEEP@", tool("sleep"));
         writeFile(path(folder + u'/' + name), script, executable);
     }
     void addScript(const QString &folder, const QString &name, const QByteArray &body)
@@ -658,10 +660,10 @@ void TestPlatform::winExecKeepsTheEditorAwayFromOurInputAndOutput()
     QByteArray script = R"(echo 'the editor on its stdout'
 echo 'the editor on its stderr' >&2
 if read -r line; then heard="$line"; else heard=nothing; fi
-printf '%s' "$heard" > TOLD.part
-MV TOLD.part TOLD
+printf '%s' "$heard" > @TOLD@.part
+@MV@ @TOLD@.part @TOLD@
 )";
-    script.replace("TOLD", '\'' + told.toLocal8Bit() + '\'').replace("MV", standIns.tool("mv"));
+    script.replace("@TOLD@", '\'' + told.toLocal8Bit() + '\'').replace("@MV@", standIns.tool("mv"));
     standIns.addScript(QStringLiteral("bin"), QStringLiteral("notepad"), script);
     standIns.setPath({QStringLiteral("bin")});
     qputenv("WINEPREFIX", standIns.path(QStringLiteral("prefix")).toLocal8Bit());

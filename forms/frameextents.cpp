@@ -62,27 +62,6 @@ xcb_atom_t atomNamed(xcb_connection_t *connection, std::string_view name, bool o
     return reply ? reply->atom : XCB_ATOM_NONE;
 }
 
-// The name the running window manager gives itself, from its _NET_SUPPORTING_WM_CHECK window.
-QByteArray managerName(xcb_connection_t *connection, xcb_window_t root)
-{
-    const xcb_atom_t check = atomNamed(connection, "_NET_SUPPORTING_WM_CHECK", true);
-    const xcb_atom_t name = atomNamed(connection, "_NET_WM_NAME", true);
-    const xcb_atom_t utf8 = atomNamed(connection, "UTF8_STRING", true);
-    if (!check || !name || !utf8)
-        return {};
-    const auto supporting = property(connection, root, check, XCB_ATOM_WINDOW, 1);
-    if (!supporting || supporting->format != 32 ||
-        xcb_get_property_value_length(supporting.get()) != 4)
-        return {};
-    const auto manager =
-        *static_cast<const xcb_window_t *>(xcb_get_property_value(supporting.get()));
-    const auto reply = property(connection, manager, name, utf8, 64);
-    if (!reply || reply->format != 8)
-        return {};
-    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
-                      xcb_get_property_value_length(reply.get()));
-}
-
 xcb_connection_t *connectionFor(QWindow *window)
 {
     // Other platforms than xcb may give the X11 interface too (offscreen does), with no
@@ -94,7 +73,46 @@ xcb_connection_t *connectionFor(QWindow *window)
     return x11->connection();
 }
 
+xcb_window_t parentOf(xcb_connection_t *connection, xcb_window_t window, xcb_window_t *root)
+{
+    const Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+    if (!tree)
+        return XCB_WINDOW_NONE;
+    *root = tree->root;
+    return tree->parent;
+}
+
+// The window's client area on the screen, in the X server's pixels.
+std::optional<QRect> serverGeometry(xcb_connection_t *connection, xcb_window_t window)
+{
+    const auto geometryCookie = xcb_get_geometry(connection, window);
+    xcb_window_t root = XCB_WINDOW_NONE;
+    parentOf(connection, window, &root);
+    const Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, geometryCookie, nullptr));
+    if (!geometry || !root)
+        return std::nullopt;
+    const Reply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr));
+    if (!place)
+        return std::nullopt;
+    return QRect(place->dst_x, place->dst_y, geometry->width, geometry->height);
+}
+
 } // namespace
+
+std::optional<QPoint> clientPlace(QWindow *window)
+{
+    xcb_connection_t *connection = connectionFor(window);
+    if (!connection)
+        return std::nullopt;
+    const auto real = serverGeometry(connection, xcb_window_t(window->winId()));
+    if (!real)
+        return std::nullopt;
+    const qreal scale = window->devicePixelRatio();
+    return QPoint(qRound(real->x() / scale), qRound(real->y() / scale));
+}
 
 std::optional<QMargins> declaredFrameExtents(QWindow *window)
 {
@@ -158,30 +176,12 @@ std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::
     }
 }
 
-void askForCloseBoxOnly(QWindow *window)
-{
-    xcb_connection_t *const connection = connectionFor(window);
-    if (!connection)
-        return;
-    const auto id = xcb_window_t(window->winId());
-    const Reply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr));
-    if (!tree || managerName(connection, tree->root) != "Openbox")
-        return;
-    // Other managers may take a toolbar off the task bar, so only openbox is asked this way.
-    // It reads the type when it takes a window on, so this comes before the window is mapped.
-    const xcb_atom_t type = atomNamed(connection, "_NET_WM_WINDOW_TYPE", false);
-    const xcb_atom_t toolbar = atomNamed(connection, "_NET_WM_WINDOW_TYPE_TOOLBAR", false);
-    if (!type || !toolbar)
-        return;
-    // Qt maps the window through the same connection, so the manager sees this first.
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, type, XCB_ATOM_ATOM, 32, 1,
-                        &toolbar);
-}
-
 #else
 
-void askForCloseBoxOnly(QWindow *) {}
+std::optional<QPoint> clientPlace(QWindow *)
+{
+    return std::nullopt;
+}
 
 std::optional<QMargins> frameExtentsBeforeMapping(QWindow *, std::chrono::milliseconds)
 {

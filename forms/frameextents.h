@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QPoint>
 
 #include <chrono>
 #include <optional>
@@ -18,9 +19,5 @@ std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::
 // is what Qt has.
 std::optional<QMargins> declaredFrameExtents(QWindow *window);
 
-// Asks the window manager to draw no minimise or maximise box on a native window that is new
-// and not yet mapped (once is enough for each); Qt's hints do that for most managers. Openbox
-// ignores them and draws a (disabled) maximise box wherever it draws a minimise box, which
-// leaves a narrow window's caption little room; it leaves both off a toolbar only, so under
-// openbox the window is marked as one.
-void askForCloseBoxOnly(QWindow *window);
+// Where the client area of a mapped window is on the screen, as the X server has it.
+std::optional<QPoint> clientPlace(QWindow *window);

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLayout>
+#include <QMenu>
 #include <QWidget>
 #include <QWindow>
 
@@ -16,7 +17,7 @@ constexpr auto managedStates = Qt::WindowMinimized | Qt::WindowMaximized | Qt::W
 // The least room below a control, as the design leaves beside the prompt line.
 constexpr int marginBelow = 8;
 
-// The frame of the window mapped last. Windows of one program get the same decoration, so a
+// The frame of the window framed last. Windows of one program get the same decoration, so a
 // new window that starts from this guess is mostly right before the window manager says so.
 QMargins lastFrame;
 
@@ -24,7 +25,7 @@ QMargins lastFrame;
 
 OuterFrame::OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget *> &held,
                        Boxes boxes)
-    : QObject(window), m_window(window), m_outer(outer), m_boxes(boxes)
+    : QObject(window), m_window(window), m_outer(outer)
 {
     // The layout is fixed: the window can be neither resized nor maximised. On Windows that
     // takes a thin border rather than a sizing one; Wine then tells the X window manager too.
@@ -39,81 +40,95 @@ OuterFrame::OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget 
         // A label that grows for its text may need a larger window.
         control->installEventFilter(this);
     }
+    for (QMenu *popup : window->findChildren<QMenu *>()) {
+        m_popups.append(popup);
+        popup->installEventFilter(this);
+    }
     window->installEventFilter(this);
-    fit(lastFrame, Guessed);
+    fit(lastFrame);
+    // Moved before it is first shown, a top-level widget places its frame, not its client
+    // area: the window manager puts its decoration there, whatever its size.
+    window->move(outer.topLeft());
 }
 
 bool OuterFrame::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window) {
-        if (event->type() == QEvent::Show && m_window->windowHandle()) {
-            m_window->windowHandle()->installEventFilter(this);
-            // A native window that lasts from one showing to the next keeps its type.
-            if (m_boxes == Boxes::CloseOnly &&
-                m_window->windowHandle()->winId() != m_askedForCloseBoxOnly) {
-                askForCloseBoxOnly(m_window->windowHandle());
-                m_askedForCloseBoxOnly = m_window->windowHandle()->winId();
-            }
-            if (!m_framed)
-                fitBeforeMapping();
-        } else if (event->type() == QEvent::Hide && m_framed && m_kind == Guessed &&
-                   m_window->windowHandle()) {
-            // A manager that declares no frame (weston's Xwayland) maps a window again where
-            // it last had the window's frame, shadow included, and then draws the frame
-            // there: each showing would be a shadow further up and left. A new native window
-            // is placed where it asks, as the first one was.
-            m_window->windowHandle()->destroy();
-        } else if (event->type() == QEvent::Move) {
-            refit();
-        }
+        if (event->type() == QEvent::Show)
+            shown();
+        else if (event->type() == QEvent::Hide)
+            hidden();
+    } else if (m_popups.contains(watched)) {
+        if (event->type() == QEvent::Show)
+            popupShown(static_cast<QWidget *>(watched));
     } else if (watched == m_window->windowHandle()) {
         if (event->type() == QEvent::Expose)
-            refit();
+            exposed();
     } else if (event->type() == QEvent::Resize && clientSize(m_frame) != m_window->size()) {
-        fit(m_frame, m_kind);
+        fit(m_frame);
     }
     return false;
 }
 
-void OuterFrame::fitBeforeMapping()
+void OuterFrame::shown()
 {
+    QWindow *handle = m_window->windowHandle();
+    if (!handle)
+        return;
+    handle->installEventFilter(this);
+    if (m_framed)
+        return;
     // A window is shown before it is mapped. Long enough for a manager that answers at once,
     // short enough not to be noticed where none does.
-    if (m_window->windowState() & managedStates)
+    const auto frame = frameExtentsBeforeMapping(handle, 50ms);
+    if (!frame)
         return;
-    if (const auto frame = frameExtentsBeforeMapping(m_window->windowHandle(), 50ms))
-        fit(*frame, Known);
+    fit(*frame);
+    // Resized now, Qt would take the place it was given for its client area's.
+    handle->setFramePosition(m_outer.topLeft());
 }
 
-void OuterFrame::refit()
+void OuterFrame::exposed()
 {
-    // Before the window is exposed the window manager may not have framed it yet. A
-    // maximised or full-screen window has another frame, and its size is the manager's.
+    // The first time the window is on the screen the manager has framed it. Where the frame
+    // is not the one the window was sized for, the client area is sized again, once.
     QWindow *handle = m_window->windowHandle();
-    if (!handle || !handle->isExposed() || (m_window->windowState() & managedStates))
+    if (m_framed || !handle || !handle->isExposed() || (m_window->windowState() & managedStates))
         return;
     m_framed = true;
-    // A manager that declares no frame places the frame it draws where the window asked.
     const auto frame = declaredFrameExtents(handle);
-    if (frame && (*frame != m_frame || m_kind != Known))
-        fit(*frame, Known);
+    m_declared = frame.has_value();
+    if (frame && *frame != m_frame)
+        fit(*frame);
 }
 
-void OuterFrame::fit(const QMargins &frame, Frame kind)
+void OuterFrame::hidden()
+{
+    // weston's Xwayland declares no frame, and maps a window again at the place of the window
+    // that held it, shadow included: further up and left at each showing. A new native window
+    // is framed where it asks, as the first one was.
+    if (m_framed && !m_declared && m_window->windowHandle())
+        m_window->windowHandle()->destroy();
+}
+
+void OuterFrame::popupShown(QWidget *popup)
+{
+    // A manager that declares no frame does not tell the window where it framed it either
+    // (weston's Xwayland): Qt takes the window to be where it asked its frame to be, and
+    // would open its menus that much too high and left.
+    QWindow *handle = m_window->windowHandle();
+    if (m_declared || !handle)
+        return;
+    if (const auto real = clientPlace(handle))
+        popup->move(popup->pos() + *real - handle->geometry().topLeft());
+}
+
+void OuterFrame::fit(const QMargins &frame)
 {
     m_frame = frame;
-    m_kind = kind;
     lastFrame = frame;
-    const QSize client = clientSize(frame);
-    m_window->setFixedSize(client);
-    if (kind == Known) {
-        // The client area is placed inside the frame. Left to the window manager, the place
-        // of a frame that Qt learns only while mapping the window comes out a frame off.
-        m_window->setGeometry(QRect(m_outer.topLeft() + QPoint(frame.left(), frame.top()), client));
-    } else {
-        // Moving a top-level widget places its frame, not its client area.
-        m_window->move(m_outer.topLeft());
-    }
+    // A resize keeps the window's top-left corner where the user or the manager put it.
+    m_window->setFixedSize(clientSize(frame));
 }
 
 QSize OuterFrame::clientSize(const QMargins &frame) const

@@ -5,17 +5,16 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
-#include <QtGui/qwindowdefs.h>
 
 class QWidget;
 
-// Keeps a top-level window's outer frame, the window manager's decoration included, at a
-// given place and size. The frame is asked of the window manager before the window is first
-// mapped, so that its first drawing is at its final size; where the manager does not say,
-// or its frame changes later, the client area is sized again once the window is mapped.
-// Where the outer size would leave a held control partly outside the client area, or on its
-// bottom edge, the client area grows to hold it, again whenever the control grows. The window is
-// shown at each showing at the same place, and can be neither resized nor maximised.
+// Opens a top-level window with its outer frame, the window manager's decoration included, at
+// a given place and size, and from then on leaves its place to the user and the manager. The
+// frame is asked of the manager before the window is first mapped, so that its first drawing
+// is at its final size. Where the outer size would leave a held control partly outside the
+// client area, or on its bottom edge, the client area grows to hold it, keeping its top-left
+// corner. A window that is shown again comes back where it was hidden. The window can be neither
+// resized nor maximised.
 class OuterFrame : public QObject
 {
     Q_OBJECT
@@ -30,18 +29,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void fitBeforeMapping();
-    void refit();
-    enum Frame { Guessed, Known };
-    void fit(const QMargins &frame, Frame kind);
+    void shown();
+    void exposed();
+    void hidden();
+    void popupShown(QWidget *popup);
+    void fit(const QMargins &frame);
     QSize clientSize(const QMargins &frame) const;
 
     QWidget *m_window = nullptr;
     QRect m_outer;
-    Boxes m_boxes;
-    WId m_askedForCloseBoxOnly = 0; // the native window the manager was asked about
     QList<QPointer<QWidget>> m_held;
     QMargins m_frame;
-    Frame m_kind = Guessed;
-    bool m_framed = false; // the frame has been read off the mapped window
+    bool m_framed = false;     // the frame has been read off the mapped window
+    bool m_declared = false;   // the manager declares the frames it draws
+    QList<QObject *> m_popups; // the window's menus, which Qt places from the window's place
 };

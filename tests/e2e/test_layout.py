@@ -82,7 +82,7 @@ class Layout(unittest.TestCase):
         x, y, width = PLACES[which]
         outer = self.outer(window)
         client = e2e.x_client_rect(self.program.xid(window))
-        if e2e.INPUT_DISPLAY:
+        if e2e.PLACE_UNKNOWN:
             # weston draws its frame where the window asks its outer corner to be, so the
             # client area starts right below and right of the place, by the frame.
             self.assertTrue(0 <= client.x - x * SCALE <= 16 and 0 <= client.y - y * SCALE <= 40,

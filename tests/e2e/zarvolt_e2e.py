@@ -54,8 +54,13 @@ SETTINGS = {}  # the build settings it was made with: "notice" and "email"
 SCALE = (float(os.environ.get("QT_SCALE_FACTOR") or 1)
          * float(os.environ.get("ZARVOLT_XFT_DPI") or 96) / 96)
 
-# Under weston the pointer is the compositor's, which takes it from the outer X server.
+# The desktop scripts/with-desktop made.
+WM = os.environ.get("ZARVOLT_WM") or "openbox"
+# Under a Wayland compositor nested in the X server (weston, mutter-wayland) the pointer is
+# the compositor's, which takes it from the outer X server, where it also draws what it shows.
 INPUT_DISPLAY = os.environ.get("ZARVOLT_INPUT_DISPLAY")
+# weston is the one manager that never tells an X window where it put it.
+PLACE_UNKNOWN = WM == "weston"
 
 
 def main():
@@ -373,7 +378,11 @@ class Zarvolt:
             environment.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
         else:
             environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        environment["QT_QPA_PLATFORM"] = "xcb"
+        if environment.get("WAYLAND_DISPLAY"):
+            # In a Wayland session the program itself chooses to go through Xwayland.
+            environment.pop("QT_QPA_PLATFORM", None)
+        else:
+            environment["QT_QPA_PLATFORM"] = "xcb"
         if extra_path:
             environment["PATH"] = extra_path + os.pathsep + environment["PATH"]
         self.log_path = os.path.join(self.workdir, "zarvolt.log")
@@ -437,7 +446,7 @@ class Zarvolt:
         for xid, title in x_windows(self.pid).items():
             if title == name(window):
                 r = x_client_rect(xid)
-                if INPUT_DISPLAY:
+                if PLACE_UNKNOWN:
                     # weston never tells a window where it put it, so the program's idea
                     # of its place is not the server's; its size is.
                     r.x, r.y = rect.x, rect.y

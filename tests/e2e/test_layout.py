@@ -78,22 +78,22 @@ class Layout(unittest.TestCase):
         drew. weston says nothing of its frame; there it is the client area."""
         return e2e.x_outer_rect(self.program.xid(window))
 
-    def assert_at_place(self, window, which):
+    def assert_at_place(self, window, which, when=""):
         x, y, width = PLACES[which]
         outer = self.outer(window)
         client = e2e.x_client_rect(self.program.xid(window))
-        if e2e.INPUT_DISPLAY:
+        if e2e.PLACE_UNKNOWN:
             # weston draws its frame where the window asks its outer corner to be, so the
             # client area starts right below and right of the place, by the frame.
             self.assertTrue(0 <= client.x - x * SCALE <= 16 and 0 <= client.y - y * SCALE <= 40,
                             f"the {which} window's client area is at {client}, not framed at "
-                            f"({x}, {y})")
+                            f"({x}, {y}) {when}")
         else:
             # One of the program's pixels is more than one of the screen's at a scale above 1.
             self.assertTrue(abs(outer.x - x * SCALE) < SCALE and abs(outer.y - y * SCALE) < SCALE
                             and abs(outer.w - width * SCALE) < 2 * SCALE,
                             f"the {which} window is at {outer}, not at ({x}, {y}) {width} wide "
-                            f"at scale {SCALE}")
+                            f"at scale {SCALE} {when}")
         note(f"the {which} window is at its place: outer {outer}, client {client}")
         return client
 
@@ -105,7 +105,12 @@ class Layout(unittest.TestCase):
 
     def assert_caption_whole(self, window, which, caption):
         """The caption the window manager draws above the window reads whole, as read off
-        the screen by OCR: a manager short of room shortens it ("The A…er Is")."""
+        the screen by OCR: a manager short of room shortens it ("The A…er Is"). A caption
+        cut short fails the test but lets the other checks go on."""
+        with self.subTest(caption=which):
+            self.check_caption(window, which, caption)
+
+    def check_caption(self, window, which, caption):
         e2e.pointer_away()
         client = e2e.x_client_rect(self.program.xid(window))
         outer = self.outer(window)
@@ -194,12 +199,12 @@ class Layout(unittest.TestCase):
 
         # Every showing of the answer window, first or again, puts it at the same place.
         first = None
-        for showing in range(4):
+        for showing in range(6):
             program.ask(ball)
             answer = e2e.wait_until(
                 lambda: next((w for w in program.windows("The Answer Is")
                               if program.visible(w)), None), 5, "the answer window to show")
-            client = self.assert_at_place(answer, "answer")
+            client = self.assert_at_place(answer, "answer", f"at showing {showing + 1}")
             if not first:
                 self.assert_fixed(answer, "answer")
                 self.assert_caption_whole(answer, "answer", "The Answer Is")
@@ -209,7 +214,7 @@ class Layout(unittest.TestCase):
             self.assert_texts_whole(answer, "answer", {program.answer_text(): NAVY})
             program.click(find(answer, "label"), answer, "click on the answer")
             e2e.wait_until(lambda: not program.mapped(answer), 5, "the answer window to hide")
-        note(f"four showings of the answer window all put it at {first}")
+        note(f"six showings of the answer window all put it at {first}")
 
         program.menu(ball, "Help")
         help_window = program.window("Help")
@@ -223,7 +228,7 @@ class Layout(unittest.TestCase):
                           f"click on {caption!r}")
             label = find(help_window, "label")
             e2e.wait_until(lambda: name(label) == text, 5, f"{caption!r} to write its text")
-            self.assert_at_place(help_window, "help")
+            self.assert_at_place(help_window, "help", f"once {caption!r} wrote its text")
             self.assert_texts_whole(help_window, "help", {text: BLACK})
 
     def assert_picture_fine(self, ball):

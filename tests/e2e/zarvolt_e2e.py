@@ -54,8 +54,13 @@ SETTINGS = {}  # the build settings it was made with: "notice" and "email"
 SCALE = (float(os.environ.get("QT_SCALE_FACTOR") or 1)
          * float(os.environ.get("ZARVOLT_XFT_DPI") or 96) / 96)
 
-# Under weston the pointer is the compositor's, which takes it from the outer X server.
+# The desktop scripts/with-desktop made.
+WM = os.environ.get("ZARVOLT_WM") or "openbox"
+# Under a Wayland compositor nested in the X server (weston, mutter-wayland) the pointer is
+# the compositor's, which takes it from the outer X server, where it also draws what it shows.
 INPUT_DISPLAY = os.environ.get("ZARVOLT_INPUT_DISPLAY")
+# weston is the one manager that never tells an X window where it put it.
+PLACE_UNKNOWN = WM == "weston"
 
 
 def main():
@@ -159,19 +164,26 @@ class Rect:
         return self.w <= 0 or self.h <= 0
 
 
-def free_point(area, avoid, margin=4):
-    """A point of area at least margin pixels away from every rectangle in avoid, preferring
-    the middle."""
+# KWin with Breeze takes clicks up to 14 pixels outside a window's sides and bottom for
+# itself, to resize it by (even a window that cannot be resized); a click meant for the
+# window below keeps clear of them.
+CLEAR_OF_WINDOWS = 16
+
+
+def free_point(area, avoid, margin=4, windows=()):
+    """A point of area at least margin pixels inside it and away from every rectangle in
+    avoid, and clear of the other windows in windows, preferring the middle."""
     cx, cy = area.center()
     candidates = [(x, y)
                   for x in range(area.x + margin, area.x + area.w - margin, 3)
                   for y in range(area.y + margin, area.y + area.h - margin, 3)]
     candidates.sort(key=lambda p: (p[0] - cx) ** 2 + (p[1] - cy) ** 2)
+    keep_off = [(r, margin) for r in avoid] + [(r, CLEAR_OF_WINDOWS) for r in windows]
     for x, y in candidates:
-        if not any(Rect(r.x - margin, r.y - margin, r.w + 2 * margin, r.h + 2 * margin)
-                   .contains(x, y) for r in avoid):
+        if not any(Rect(r.x - m, r.y - m, r.w + 2 * m, r.h + 2 * m).contains(x, y)
+                   for r, m in keep_off):
             return x, y
-    raise AssertionError(f"no free point in {area} away from {avoid}")
+    raise AssertionError(f"no free point in {area} away from {avoid} and clear of {windows}")
 
 
 # --- X ---------------------------------------------------------------------------------------
@@ -250,29 +262,81 @@ def expect_over(x, y, expect_xid, what):
                              f"not {expect_xid:#x}")
 
 
-def click_at(x, y, expect_xid=None, what="the click", button=1, repeat=1, delay_ms=100):
-    """A real click at screen position x, y, with the left button unless told; repeat clicks
-    follow one another delay_ms apart. With expect_xid, first makes sure the pointer is over
-    that window."""
-    click = ["click", "--repeat", str(repeat), "--delay", str(delay_ms), str(button)]
+def pointer(*steps):
+    """Runs xdotool's pointer steps on the display whose pointer the windows get."""
     if INPUT_DISPLAY:
         # weston moves its pointer by the outer pointer's motion, within its screen: from
         # the far corner to the near one puts both at 0, 0, and from there they agree.
-        subprocess.run(["xdotool", "mousemove", "9999", "9999", "mousemove", "0", "0",
-                        "mousemove", str(x), str(y), *click], check=True,
-                       env=dict(os.environ, DISPLAY=INPUT_DISPLAY))
-        return
-    if expect_xid is not None:
+        subprocess.run(["xdotool", "mousemove", "9999", "9999", "mousemove", "0", "0", *steps],
+                       check=True, env=dict(os.environ, DISPLAY=INPUT_DISPLAY))
+    else:
+        run("xdotool", *steps)
+
+
+def click_at(x, y, expect_xid=None, what="the click", button=1, repeat=1, delay_ms=100):
+    """A real click at screen position x, y, with the left button unless told; repeat clicks
+    follow one another delay_ms apart. With expect_xid, first makes sure the pointer is over
+    that window (where the pointer is the X server's own)."""
+    if expect_xid is not None and not INPUT_DISPLAY:
         expect_over(x, y, expect_xid, what)
-    run("xdotool", "mousemove", str(x), str(y), *click)
+    pointer("mousemove", str(x), str(y),
+            "click", "--repeat", str(repeat), "--delay", str(delay_ms), str(button))
 
 
-def drag(start, end, expect_xid=None, what="the drag"):
-    """The left button pressed at the screen position start and released at end."""
-    if expect_xid is not None:
+def drag(start, end, expect_xid=None, what="the drag", steps=1):
+    """The left button pressed at the screen position start, moved to end in steps, and
+    released there."""
+    if expect_xid is not None and not INPUT_DISPLAY:
         expect_over(*start, expect_xid, what)
-    run("xdotool", "mousemove", *map(str, start), "mousedown", "1", "sleep", "0.1",
-        "mousemove", *map(str, end), "sleep", "0.1", "mouseup", "1")
+    moves = []
+    for i in range(1, steps + 1):
+        x = start[0] + (end[0] - start[0]) * i // steps
+        y = start[1] + (end[1] - start[1]) * i // steps
+        moves += ["mousemove", str(x), str(y), "sleep", "0.05"]
+    pointer("mousemove", *map(str, start), "mousedown", "1", "sleep", "0.1", *moves,
+            "sleep", "0.1", "mouseup", "1")
+
+
+def title_bar_point(xid):
+    """A point on the title bar the window manager draws above the window, clear of its
+    buttons: left of the middle, where the caption's own text may be."""
+    client, outer = x_client_rect(xid), x_outer_rect(xid)
+    # weston declares no frame; its title bar is right above the window.
+    bar = client.y - outer.y if outer.y < client.y else 28
+    return client.x + client.w * 2 // 5, client.y - bar // 2
+
+
+def drag_by_title(xid, dx, dy, what):
+    """Drags the window by its title bar as a user does, by dx, dy; returns its outer
+    rectangle once it has moved there."""
+    before = x_outer_rect(xid)
+    x, y = title_bar_point(xid)
+    drag((x, y), (x + dx, y + dy), what=what, steps=4)
+    def moved():
+        now = x_outer_rect(xid)
+        return now if (now.x, now.y) == (before.x + dx, before.y + dy) else None
+    if not becomes(moved, 5):
+        raise AssertionError(f"{what}: dragging the title bar at ({x}, {y}) by ({dx}, {dy}) "
+                             f"left the window at {x_outer_rect(xid)}, not at "
+                             f"({before.x + dx}, {before.y + dy}) from {before}")
+    return moved()
+
+
+def override_redirect(xid):
+    """Whether the window is one the window manager leaves alone: a pop-up menu."""
+    return "Override Redirect State: yes" in run("xwininfo", "-id", str(xid))
+
+
+def popups(pid):
+    """The program's mapped pop-up windows, as {xid: client rectangle}."""
+    found = {}
+    for xid in x_windows(pid):
+        try:
+            if override_redirect(xid):
+                found[xid] = x_client_rect(xid)
+        except subprocess.CalledProcessError:
+            pass  # gone in between
+    return found
 
 
 def pointer_away():
@@ -285,9 +349,27 @@ def pointer_away():
 
 
 def stacking():
-    """The managed windows from bottom to top."""
+    """The managed windows from bottom to top, as the window manager lists them; weston lists
+    none, and there it is the order of their frames in the X server."""
     out = run("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
-    return [int(v, 16) for v in out.split("#", 1)[1].replace(",", " ").split()] if "#" in out else []
+    if "#" in out:
+        return [int(v, 16) for v in out.split("#", 1)[1].replace(",", " ").split()]
+    if WM != "weston":
+        return []
+    tree = run("xwininfo", "-root", "-children")
+    # xwininfo lists the root's children top to bottom; a frame's client is its child.
+    order = []
+    for line in tree.splitlines():
+        line = line.strip()
+        if not line.startswith("0x"):
+            continue
+        frame = int(line.split()[0], 16)
+        kids = run("xwininfo", "-children", "-id", str(frame))
+        for kid in kids.splitlines():
+            kid = kid.strip()
+            if kid.startswith("0x") and "\"" in kid:
+                order.append(int(kid.split()[0], 16))
+    return order[::-1]
 
 
 def wm_close(xid):
@@ -373,7 +455,11 @@ class Zarvolt:
             environment.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
         else:
             environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        environment["QT_QPA_PLATFORM"] = "xcb"
+        if environment.get("WAYLAND_DISPLAY"):
+            # In a Wayland session the program itself chooses to go through Xwayland.
+            environment.pop("QT_QPA_PLATFORM", None)
+        else:
+            environment["QT_QPA_PLATFORM"] = "xcb"
         if extra_path:
             environment["PATH"] = extra_path + os.pathsep + environment["PATH"]
         self.log_path = os.path.join(self.workdir, "zarvolt.log")
@@ -437,7 +523,7 @@ class Zarvolt:
         for xid, title in x_windows(self.pid).items():
             if title == name(window):
                 r = x_client_rect(xid)
-                if INPUT_DISPLAY:
+                if PLACE_UNKNOWN:
                     # weston never tells a window where it put it, so the program's idea
                     # of its place is not the server's; its size is.
                     r.x, r.y = rect.x, rect.y
@@ -496,12 +582,13 @@ class Zarvolt:
         the prompt line and of every other window of the program on the screen."""
         prompt = self.prompt(ball)
         area = self.on_screen(prompt.get_parent(), ball)
-        avoid = [self.on_screen(prompt, ball), self.on_screen(find(ball, "menu bar"), ball)]
+        controls = [self.on_screen(prompt, ball), self.on_screen(find(ball, "menu bar"), ball)]
+        others = []
         for title in ("The Answer Is", "Help"):
             for w in self.windows(title):
                 if self.mapped(w):
-                    avoid.append(x_outer_rect(self.xid(w)))
-        return free_point(area, avoid, margin=6)
+                    others.append(x_outer_rect(self.xid(w)))
+        return free_point(area, controls, margin=6, windows=others)
 
     def ask(self, ball):
         self.ask_with(ball)

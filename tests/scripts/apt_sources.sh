@@ -82,7 +82,7 @@ for case in "${cases[@]}"; do
 done
 
 # A script stopped by a failure names itself, the command and its line: in a function, in a
-# pipeline, and in a real script of ours.
+# command substitution, in a pipeline, and in a real script of ours.
 cat >"$work/stops" <<EOF
 #!/bin/bash
 set -euo pipefail
@@ -91,6 +91,7 @@ in_function() { false; }
 case \$1 in
 function) in_function ;;
 pipeline) found=\$(sed -n 1p "$work/missing" | head -n 1) ;;
+piped) sed -n 1p "$work/missing" | sort ;;
 esac
 echo "not reached"
 EOF
@@ -99,6 +100,7 @@ chmod +x "$work/stops"
 stops=(
     "$work/stops function|stops: line 4: \"false\" failed with exit status 1"
     "$work/stops pipeline|stops: line 7: \"found=\$(sed -n 1p \"$work/missing\" | head -n 1)\" failed with exit status 2"
+    "$work/stops piped|stops: line 8: \"sort\" failed with exit status 2 (the pipeline's exit statuses: 2 0)"
     "env WINEPREFIX=/proc/zarvolt $scripts/demo-files|demo-files: line "
 )
 for case in "${stops[@]}"; do

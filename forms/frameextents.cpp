@@ -102,6 +102,24 @@ std::optional<QRect> serverGeometry(xcb_connection_t *connection, xcb_window_t w
 
 } // namespace
 
+bool managerOffersMinimise(QWindow *window)
+{
+    xcb_connection_t *connection = connectionFor(window);
+    if (!connection)
+        return false;
+    const xcb_atom_t allowed = atomNamed(connection, "_NET_WM_ALLOWED_ACTIONS", true);
+    const xcb_atom_t minimise = atomNamed(connection, "_NET_WM_ACTION_MINIMIZE", true);
+    if (!allowed || !minimise)
+        return false;
+    const auto reply =
+        property(connection, xcb_window_t(window->winId()), allowed, XCB_ATOM_ATOM, 64);
+    if (!reply || reply->format != 32)
+        return false;
+    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    const auto *end = atoms + xcb_get_property_value_length(reply.get()) / 4;
+    return std::find(atoms, end, minimise) != end;
+}
+
 std::optional<QPoint> clientPlace(QWindow *window)
 {
     xcb_connection_t *connection = connectionFor(window);
@@ -177,6 +195,11 @@ std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::
 }
 
 #else
+
+bool managerOffersMinimise(QWindow *)
+{
+    return false;
+}
 
 std::optional<QPoint> clientPlace(QWindow *)
 {

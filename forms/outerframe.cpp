@@ -25,7 +25,7 @@ QMargins lastFrame;
 
 OuterFrame::OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget *> &held,
                        Boxes boxes)
-    : QObject(window), m_window(window), m_outer(outer)
+    : QObject(window), m_window(window), m_outer(outer), m_boxes(boxes)
 {
     // The layout is fixed: the window can be neither resized nor maximised. On Windows that
     // takes a thin border rather than a sizing one; Wine then tells the X window manager too.
@@ -98,7 +98,12 @@ void OuterFrame::exposed()
     m_framed = true;
     const auto frame = declaredFrameExtents(handle);
     m_declared = frame.has_value();
-    if (frame && *frame != m_frame)
+    // Openbox and KWin draw a minimise box (openbox a maximise box too) on a window that asked
+    // for a close box only, and cut its caption short to make room: the window is made as
+    // much wider, about as wide as its title bar is high for each.
+    if (frame && m_boxes == Boxes::CloseOnly && managerOffersMinimise(handle))
+        m_outer.setWidth(m_outer.width() + 2 * frame->top());
+    if (frame && clientSize(*frame) != m_window->size())
         fit(*frame);
 }
 

@@ -38,6 +38,7 @@ private:
 
     QWidget *m_window = nullptr;
     QRect m_outer;
+    Boxes m_boxes;
     QList<QPointer<QWidget>> m_held;
     QMargins m_frame;
     bool m_framed = false;     // the frame has been read off the mapped window

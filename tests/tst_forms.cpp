@@ -27,6 +27,7 @@
 #include "forms/form2.h"
 #include "forms/form3.h"
 #include "forms/form5.h"
+#include "forms/frameextents.h"
 #include "forms/label.h"
 #include "support/desktop.h"
 
@@ -416,7 +417,12 @@ void TestForms::frames()
     const auto form = makeWindow(window);
     QVERIFY(showFramed(form.get(), outer.topLeft()));
 
-    QTRY_COMPARE(form->frameGeometry().width(), outer.width());
+    // The answer window asks for a close box only; a manager that draws a minimise box on it
+    // all the same (openbox, KWin) has it wider by about two boxes, for its caption.
+    int width = outer.width();
+    if (window == QLatin1String("Form5") && managerOffersMinimise(form->windowHandle()))
+        width += 2 * form->windowHandle()->frameMargins().top();
+    QTRY_COMPARE(form->frameGeometry().width(), width);
     // Every control lies wholly inside the client area.
     int lowest = 0;
     for (QWidget *control : controlsOf(form.get())) {

@@ -89,6 +89,16 @@ class Layout(unittest.TestCase):
                             f"the {which} window's client area is at {client}, not framed at "
                             f"({x}, {y}) {when}")
         else:
+            # A manager that draws a minimise box on the answer window, which asked for a close
+            # box only, leaves its caption no room: the window is wider by about two boxes.
+            xid = self.program.xid(window)
+            if which == "answer" and e2e.offers_minimise(xid):
+                top = outer.h - client.h
+                self.assertTrue(width * SCALE < outer.w <= width * SCALE + 2 * top + 2 * SCALE,
+                                f"the answer window is {outer.w} wide, where the manager draws "
+                                f"a minimise box on it: not wider than {width} by about two "
+                                f"boxes of {top} {when}")
+                width = outer.w / SCALE
             # One of the program's pixels is more than one of the screen's at a scale above 1.
             self.assertTrue(abs(outer.x - x * SCALE) < SCALE and abs(outer.y - y * SCALE) < SCALE
                             and abs(outer.w - width * SCALE) < 2 * SCALE,

@@ -234,6 +234,11 @@ def size_actions(xid):
             if action in out]
 
 
+def offers_minimise(xid):
+    """Whether the window manager offers to minimise the window, and so draws a box for it."""
+    return "_NET_WM_ACTION_MINIMIZE" in run("xprop", "-id", str(xid), "_NET_WM_ALLOWED_ACTIONS")
+
+
 def window_under(x, y):
     """The top-level window under screen position x, y: the window manager's frame around
     a client window."""

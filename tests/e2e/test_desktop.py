@@ -79,7 +79,7 @@ class Desktop(unittest.TestCase):
 
     # the cases
 
-    def test_moved_windows_stay_where_they_were_put(self):
+    def test_moved_help_window_stays_where_it_was_put(self):
         program, ball = self.program, self.ball
         program.menu(ball, "Help")
         help_window = self.shown("Help")
@@ -113,6 +113,8 @@ class Desktop(unittest.TestCase):
                              f"{self.outer(help_window)}")
         note(f"the help window stayed at {put}, where it was dragged")
 
+    def test_moved_answer_window_comes_back_where_it_was_put(self):
+        program, ball = self.program, self.ball
         program.ask(ball)
         answer = self.shown("The Answer Is")
         moved = e2e.drag_by_title(program.xid(answer), -150, 90, "the answer window")

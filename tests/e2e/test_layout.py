@@ -5,6 +5,7 @@ tests/e2e/CMakeLists.txt lists."""
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -29,8 +30,15 @@ class Screen:
 
     def __init__(self):
         env = dict(os.environ, DISPLAY=e2e.INPUT_DISPLAY or os.environ["DISPLAY"])
-        out = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=env,
-                             check=True, capture_output=True).stdout
+        # A compositing manager (KWin, mutter) may still be fading a window in.
+        out = None
+        for _ in range(25):
+            shot = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
+                                  env=env, check=True, capture_output=True).stdout
+            if shot == out:
+                break
+            out = shot
+            time.sleep(0.1)
         size = subprocess.run(["xdpyinfo"], env=env, check=True, capture_output=True,
                               text=True).stdout.split("dimensions:")[1].split()[0]
         self.width, self.height = (int(v) for v in size.split("x"))
@@ -58,7 +66,8 @@ def ocr_form(text):
     """Text as OCR can tell it apart: letters and digits only, with no case, and I, l and 1
     taken as one."""
     kept = "".join(c for c in text.lower() if c.isalnum())
-    return kept.translate(str.maketrans("l1", "ii"))
+    # A capital I with serifs may read as "li" or "Il".
+    return re.sub("i+", "i", kept.translate(str.maketrans("l1", "ii")))
 
 
 def text_rows(rows, background):
@@ -100,8 +109,13 @@ class Layout(unittest.TestCase):
                                 f"boxes of {top} {when}")
                 width = outer.w / SCALE
             # One of the program's pixels is more than one of the screen's at a scale above 1.
+            wider = outer.w - width * SCALE
+            # A caption that cannot fit the design's width beside the manager's buttons
+            # widens its window, as far as the caption needs; only the answer window's is
+            # long for its width.
+            width_ok = abs(wider) < 2 * SCALE or (which == "answer" and 0 < wider <= width * SCALE)
             self.assertTrue(abs(outer.x - x * SCALE) < SCALE and abs(outer.y - y * SCALE) < SCALE
-                            and abs(outer.w - width * SCALE) < 2 * SCALE,
+                            and width_ok,
                             f"the {which} window is at {outer}, not at ({x}, {y}) {width} wide "
                             f"at scale {SCALE} {when}")
         note(f"the {which} window is at its place: outer {outer}, client {client}")
@@ -122,6 +136,7 @@ class Layout(unittest.TestCase):
 
     def check_caption(self, window, which, caption):
         e2e.pointer_away()
+        self.drawn(window)
         client = e2e.x_client_rect(self.program.xid(window))
         outer = self.outer(window)
         # weston declares no frame; it draws its own title bar right above the window.
@@ -162,10 +177,10 @@ class Layout(unittest.TestCase):
         """Each label's text lies wholly inside it: no text in its last rows, where a cut
         would leave part of a line, and the label clear of its window's bottom edge."""
         e2e.pointer_away()
-        screen = Screen()
         client = e2e.x_client_rect(self.program.xid(window))
         labels = [d for d in descendants(window) if role(d) == "label" and name(d)]
         self.assertTrue(labels, f"the {which} window shows no label")
+        screen = self.drawn(window)
         for label in labels:
             text = name(label)
             rect = self.program.on_screen(label, window)
@@ -187,6 +202,22 @@ class Layout(unittest.TestCase):
                             f"text in rows {found} of {rect.h}")
             note(f"{text[:30]!r} is whole: text in rows {found[0]} to {found[-1]} "
                  f"of {rect.h}")
+
+    def drawn(self, window):
+        """The screen once it shows what the window holds: a compositing manager may show a
+        window some time after it is mapped. Where it never does, the screen as it is."""
+        xid = self.program.xid(window)
+        client = e2e.x_client_rect(xid)
+        screen = None
+        for _ in range(25):
+            own = subprocess.run(["import", "-window", str(xid), "-depth", "8", "rgb:-"],
+                                 check=True, capture_output=True).stdout
+            screen = Screen()
+            shown = b"".join(bytes(c for p in row for c in p) for row in screen.rows(client))
+            if shown == own:
+                break
+            time.sleep(0.2)
+        return screen
 
     def test_places_and_texts(self):
         program = self.program

@@ -297,9 +297,11 @@ def drag(start, end, expect_xid=None, what="the drag", steps=1):
     for i in range(1, steps + 1):
         x = start[0] + (end[0] - start[0]) * i // steps
         y = start[1] + (end[1] - start[1]) * i // steps
-        moves += ["mousemove", str(x), str(y), "sleep", "0.05"]
-    pointer("mousemove", *map(str, start), "mousedown", "1", "sleep", "0.1", *moves,
-            "sleep", "0.1", "mouseup", "1")
+        moves += ["mousemove", str(x), str(y), "sleep", "0.1"]
+    # At a hand's pace: a nested compositor passes each step on through its Xwayland to
+    # the window manager, which starts moving the window only once it has the press.
+    pointer("mousemove", *map(str, start), "sleep", "0.1", "mousedown", "1", "sleep", "0.3",
+            *moves, "sleep", "0.3", "mouseup", "1")
 
 
 def title_bar_point(xid):
@@ -608,8 +610,10 @@ class Zarvolt:
         options = find(ball, "menu item", "Options")
         self.click(options, ball, "click on the Options menu")
         entry = find(options, "menu item", item)
-        wait_until(lambda: "showing" in states(entry) and not extents(entry).empty(), 5,
-                   f"the Options menu to open with {item!r}")
+        if not becomes(lambda: "showing" in states(entry) and not extents(entry).empty(), 5):
+            raise AssertionError(f"a click on Options at {self.on_screen(options, ball)} did "
+                                 f"not leave the menu open to click {item!r}; the program's "
+                                 f"windows are {x_windows(self.pid)}")
         # The menu is a window the program places itself, where it thinks the ball window is.
         x, y = extents(entry).center()
         click_at(x, y)

@@ -109,13 +109,8 @@ class Layout(unittest.TestCase):
                                 f"boxes of {top} {when}")
                 width = outer.w / SCALE
             # One of the program's pixels is more than one of the screen's at a scale above 1.
-            wider = outer.w - width * SCALE
-            # A caption that cannot fit the design's width beside the manager's buttons
-            # widens its window, as far as the caption needs; only the answer window's is
-            # long for its width.
-            width_ok = abs(wider) < 2 * SCALE or (which == "answer" and 0 < wider <= width * SCALE)
             self.assertTrue(abs(outer.x - x * SCALE) < SCALE and abs(outer.y - y * SCALE) < SCALE
-                            and width_ok,
+                            and abs(outer.w - width * SCALE) < 2 * SCALE,
                             f"the {which} window is at {outer}, not at ({x}, {y}) {width} wide "
                             f"at scale {SCALE} {when}")
         note(f"the {which} window is at its place: outer {outer}, client {client}")

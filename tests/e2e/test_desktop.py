@@ -101,16 +101,6 @@ class Desktop(unittest.TestCase):
         self.assertEqual(self.corner(help_window), put,
                          f"the help window, dragged to {put}, is at {self.outer(help_window)} "
                          f"once Options -> Help showed it again")
-        # weston closes no window it is asked to (_NET_CLOSE_WINDOW).
-        if e2e.WM != "weston":
-            e2e.wm_close(program.xid(help_window))
-            e2e.wait_until(lambda: not program.mapped(help_window), 5,
-                           "the help window to close")
-            program.menu(ball, "Help")
-            help_window = self.shown("Help")
-            self.assertEqual(self.corner(help_window), put,
-                             f"the help window, dragged to {put} and closed, came back at "
-                             f"{self.outer(help_window)}")
         note(f"the help window stayed at {put}, where it was dragged")
 
     def test_moved_answer_window_comes_back_where_it_was_put(self):

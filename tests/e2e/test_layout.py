@@ -109,7 +109,9 @@ class Layout(unittest.TestCase):
                                 f"boxes of {top} {when}")
                 width = outer.w / SCALE
             # One of the program's pixels is more than one of the screen's at a scale above 1.
-            self.assertTrue(abs(outer.x - x * SCALE) < SCALE and abs(outer.y - y * SCALE) < SCALE
+            # A window resized once mapped (the answer window, widened) may round its place
+            # to the next of the screen's pixels at a scale between whole ones.
+            self.assertTrue(abs(outer.x - x * SCALE) <= SCALE and abs(outer.y - y * SCALE) <= SCALE
                             and abs(outer.w - width * SCALE) < 2 * SCALE,
                             f"the {which} window is at {outer}, not at ({x}, {y}) {width} wide "
                             f"at scale {SCALE} {when}")

@@ -21,6 +21,7 @@ class Desktop(unittest.TestCase):
         self.program = e2e.Zarvolt(e2e.make_prefix(tmp.name, seconds=TONE_SECONDS))
         self.addCleanup(self.program.stop)
         self.ball = self.program.open_ball()
+        e2e.becomes(lambda: "active" in e2e.states(self.ball), 2)
 
     # what the tests look at
 

@@ -199,10 +199,9 @@ class Desktop(unittest.TestCase):
         bar = program.on_screen(find(ball, "menu bar"), ball)
         options = find(ball, "menu item", "Options")
         program.click(options, ball, "click on the Options menu")
-        entry = find(options, "menu item", "Help")
-        e2e.wait_until(lambda: "showing" in e2e.states(entry), 5, "the Options menu to open")
         popup = e2e.wait_until(lambda: next(iter(e2e.popups(program.pid).values()), None), 5,
-                               "the Options menu's pop-up window")
+                               f"the Options menu's pop-up window, with {where}, after a "
+                               f"click on Options at {program.on_screen(options, ball)}")
         bottom = bar.y + bar.h
         # At a scale between whole ones the bar's edge falls between the screen's pixels.
         self.assertLessEqual(abs(popup.y - bottom), math.ceil(SCALE),

@@ -168,10 +168,10 @@ class Desktop(unittest.TestCase):
         first = program.answer_text()
         self.assertEqual(recorder.hear(), ANSWERS.index(first) + 1,
                          f"the first ask, {first!r}, was not heard as its tone")
-        # An ask may draw the answer shown already, so ask until one shows another; each
-        # ask is heard as the answer it shows, starting anew after silence.
+        # An ask may draw the answer shown already, one time in eight, so ask until one has
+        # changed it; each ask is heard as the answer it shows, starting anew after silence.
         texts = [first]
-        while len(texts) < 4 or texts[-1] == first:
+        while len(texts) < 4 or len(set(texts)) == 1:
             if len(texts) > 10:
                 self.fail(f"ten asks with the answer window up all showed {first!r}")
             recorder.wait_for_silence()

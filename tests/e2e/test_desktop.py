@@ -21,6 +21,7 @@ class Desktop(unittest.TestCase):
         self.program = e2e.Zarvolt(e2e.make_prefix(tmp.name, seconds=TONE_SECONDS))
         self.addCleanup(self.program.stop)
         self.ball = self.program.open_ball()
+        e2e.becomes(lambda: "active" in e2e.states(self.ball), 2)
 
     # what the tests look at
 
@@ -157,10 +158,10 @@ class Desktop(unittest.TestCase):
         first = program.answer_text()
         self.assertEqual(recorder.hear(), ANSWERS.index(first) + 1,
                          f"the first ask, {first!r}, was not heard as its tone")
-        # An ask may draw the answer shown already, so ask until one shows another; each
-        # ask is heard as the answer it shows, starting anew after silence.
+        # An ask may draw the answer shown already, one time in eight, so ask until one has
+        # changed it; each ask is heard as the answer it shows, starting anew after silence.
         texts = [first]
-        while len(texts) < 4 or texts[-1] == first:
+        while len(texts) < 4 or len(set(texts)) == 1:
             if len(texts) > 10:
                 self.fail(f"ten asks with the answer window up all showed {first!r}")
             recorder.wait_for_silence()
@@ -188,10 +189,9 @@ class Desktop(unittest.TestCase):
         bar = program.on_screen(find(ball, "menu bar"), ball)
         options = find(ball, "menu item", "Options")
         program.click(options, ball, "click on the Options menu")
-        entry = find(options, "menu item", "Help")
-        e2e.wait_until(lambda: "showing" in e2e.states(entry), 5, "the Options menu to open")
         popup = e2e.wait_until(lambda: next(iter(e2e.popups(program.pid).values()), None), 5,
-                               "the Options menu's pop-up window")
+                               f"the Options menu's pop-up window, with {where}, after a "
+                               f"click on Options at {program.on_screen(options, ball)}")
         bottom = bar.y + bar.h
         # At a scale between whole ones the bar's edge falls between the screen's pixels.
         self.assertLessEqual(abs(popup.y - bottom), math.ceil(SCALE),

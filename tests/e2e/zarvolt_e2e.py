@@ -56,8 +56,9 @@ SCALE = (float(os.environ.get("QT_SCALE_FACTOR") or 1)
 
 # The desktop scripts/with-desktop made.
 WM = os.environ.get("ZARVOLT_WM") or "openbox"
-# Under a Wayland compositor nested in the X server (weston, mutter-wayland) the pointer is
-# the compositor's, which takes it from the outer X server, where it also draws what it shows.
+# Under a Wayland compositor nested in the X server (weston, mutter-wayland, kwin-wayland) the
+# pointer is the compositor's, which takes it from the outer X server, where it also draws
+# what it shows.
 INPUT_DISPLAY = os.environ.get("ZARVOLT_INPUT_DISPLAY")
 # weston is the one manager that never tells an X window where it put it.
 PLACE_UNKNOWN = WM == "weston"
@@ -272,6 +273,7 @@ def pointer(*steps):
     if INPUT_DISPLAY:
         # weston moves its pointer by the outer pointer's motion, within its screen: from
         # the far corner to the near one puts both at 0, 0, and from there they agree.
+        # mutter and KWin follow the outer pointer where it is.
         subprocess.run(["xdotool", "mousemove", "9999", "9999", "mousemove", "0", "0", *steps],
                        check=True, env=dict(os.environ, DISPLAY=INPUT_DISPLAY))
     else:

@@ -318,6 +318,9 @@ def title_bar_point(xid):
 def drag_by_title(xid, dx, dy, what):
     """Drags the window by its title bar as a user does, by dx, dy; returns its outer
     rectangle once it has moved there."""
+    # No hand reaches for a title bar the moment its window appears. weston goes on showing a
+    # closed pop-up menu for a moment, over what was under it, and takes the press there.
+    time.sleep(1.5 if WM == "weston" else 0.3)
     before = x_outer_rect(xid)
     x, y = title_bar_point(xid)
     drag((x, y), (x + dx, y + dy), what=what, steps=4)
@@ -620,6 +623,8 @@ class Zarvolt:
         x, y = extents(entry).center()
         click_at(x, y)
         wait_until(lambda: "showing" not in states(entry), 5, "the Options menu to close")
+        # The pop-up holds the pointer until it is unmapped; a press before that only closes it.
+        wait_until(lambda: not popups(self.pid), 5, "the Options menu's pop-up to be unmapped")
         return entry
 
     def answer_window(self):

@@ -3,6 +3,19 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+namespace {
+
+// Where the platform draws the frame itself (Windows), Qt knows it from the window's style as
+// soon as the native window is made.
+std::optional<QMargins> frameFromStyle(QWindow *window)
+{
+    if (!window || !window->handle())
+        return std::nullopt;
+    return window->frameMargins();
+}
+
+} // namespace
+
 #if defined(ZARVOLT_HAVE_XCB) && QT_CONFIG(xcb)
 #include <QDeadlineTimer>
 #include <QThread>
@@ -147,6 +160,8 @@ std::optional<QMargins> declaredFrameExtents(QWindow *window)
 
 std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds wait)
 {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return frameFromStyle(window);
     xcb_connection_t *const connection = connectionFor(window);
     if (!connection)
         return std::nullopt;
@@ -206,9 +221,9 @@ std::optional<QPoint> clientPlace(QWindow *)
     return std::nullopt;
 }
 
-std::optional<QMargins> frameExtentsBeforeMapping(QWindow *, std::chrono::milliseconds)
+std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds)
 {
-    return std::nullopt;
+    return frameFromStyle(window);
 }
 
 std::optional<QMargins> declaredFrameExtents(QWindow *window)

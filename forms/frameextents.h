@@ -9,8 +9,8 @@
 class QWindow;
 
 // The frame the window manager will put round a window that is created but not yet mapped,
-// asked of the manager itself. Nothing when the platform is not X11, when no manager that
-// answers such a request runs, or when it does not answer within the wait.
+// asked of the manager itself under X11; nothing when no manager that answers such a request
+// runs, or when it does not answer within the wait. Elsewhere it is the frame Qt has.
 std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds wait);
 
 // The frame the window manager says it has put round a mapped window. Under X11 only what

@@ -158,13 +158,13 @@ std::optional<QMargins> declaredFrameExtents(QWindow *window)
     return extentsOf(connection, window, extents);
 }
 
-std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds wait)
+ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds wait)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return frameFromStyle(window);
+        return {frameFromStyle(window), true};
     xcb_connection_t *const connection = connectionFor(window);
     if (!connection)
-        return std::nullopt;
+        return {};
     const auto id = xcb_window_t(window->winId());
 
     // Asked together, so that they cost one round trip. An atom no client has made yet
@@ -186,7 +186,7 @@ std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::
     const auto [supported, request, extents] = atoms;
     if (!tree || !supported || !request || !extents ||
         !managerSupports(connection, tree->root, supported, request))
-        return std::nullopt;
+        return {};
 
     xcb_client_message_event_t message = {};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -202,9 +202,9 @@ std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::
     const QDeadlineTimer deadline(wait);
     for (;;) {
         if (const auto frame = extentsOf(connection, window, extents))
-            return frame;
+            return {frame, true};
         if (deadline.hasExpired())
-            return std::nullopt;
+            return {std::nullopt, true};
         QThread::usleep(200);
     }
 }
@@ -221,9 +221,9 @@ std::optional<QPoint> clientPlace(QWindow *)
     return std::nullopt;
 }
 
-std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds)
+ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds)
 {
-    return frameFromStyle(window);
+    return {frameFromStyle(window), true};
 }
 
 std::optional<QMargins> declaredFrameExtents(QWindow *window)

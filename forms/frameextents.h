@@ -8,10 +8,15 @@
 
 class QWindow;
 
+struct ExpectedFrame
+{
+    std::optional<QMargins> margins; // nothing when the manager did not say within the wait
+    bool managerAnswers = false;     // the manager takes such requests at all
+};
+
 // The frame the window manager will put round a window that is created but not yet mapped,
-// asked of the manager itself under X11; nothing when no manager that answers such a request
-// runs, or when it does not answer within the wait. Elsewhere it is the frame Qt has.
-std::optional<QMargins> frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds wait);
+// asked of the manager itself under X11. Elsewhere it is the frame Qt has.
+ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds wait);
 
 // The frame the window manager says it has put round a mapped window. Under X11 only what
 // the manager declares counts: Qt otherwise measures the manager's own parent window, which

@@ -80,12 +80,14 @@ void OuterFrame::shown()
         return;
     // A window is shown before it is mapped. Long enough for a manager that answers at once,
     // short enough not to be noticed where none does.
-    const auto frame = frameExtentsBeforeMapping(handle, 50ms);
-    if (!frame)
-        return;
-    fit(*frame);
-    // Resized now, Qt would take the place it was given for its client area's.
-    handle->setFramePosition(m_outer.topLeft());
+    const ExpectedFrame frame = frameExtentsBeforeMapping(handle, 50ms);
+    if (frame.margins)
+        fit(*frame.margins);
+    // Qt takes the place given before the window was made for its client area's once it has
+    // read a frame off the new window, none so far: the frame is placed there, as asked. A
+    // manager that takes no such request (weston's Xwayland) frames the window where it asked.
+    if (frame.managerAnswers)
+        handle->setFramePosition(m_outer.topLeft());
 }
 
 void OuterFrame::exposed()

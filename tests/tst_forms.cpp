@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -80,6 +81,22 @@ QImage onScreen(QWidget *widget)
     QScreen *screen = widget->screen();
     const QPoint at = widget->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft();
     return screen->grabWindow(0, at.x(), at.y(), widget->width(), widget->height()).toImage();
+}
+
+// What the screen shows of the widget once it has stopped changing: a window that grew once it
+// was mapped (the answer window, widened for its caption) may be drawn again a moment later.
+QImage settledOnScreen(QWidget *widget)
+{
+    QImage last = onScreen(widget);
+    const QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        QTest::qWait(100);
+        const QImage now = onScreen(widget);
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return last;
 }
 
 // Whether some pixel has the colour, or nearly: small text is smoothed and may leave no
@@ -674,8 +691,8 @@ void TestForms::labelTexts()
         widget->setText(text);
     QVERIFY(showFramed(form.get(), placeOf(window)));
 
-    QTRY_VERIFY(showsColour(onScreen(widget), textColour));
-    const QImage shown = onScreen(widget);
+    QTRY_VERIFY_WITH_TIMEOUT(showsColour(onScreen(widget), textColour), 15000);
+    const QImage shown = settledOnScreen(widget);
     QCOMPARE(shown.pixelColor(0, 0), background);
     QCOMPARE(shown.pixelColor(shown.width() - 1, shown.height() - 1), background);
 }
@@ -713,9 +730,9 @@ void TestForms::answerLines()
     form.Label1->setText(answer);
     QVERIFY(showFramed(&form, placeOf("Form5")));
     const QColor navy(0, 0, 128);
-    QTRY_VERIFY(showsColour(onScreen(form.Label1), Qt::white));
+    QTRY_VERIFY_WITH_TIMEOUT(showsColour(onScreen(form.Label1), Qt::white), 15000);
 
-    const QImage shown = onScreen(form.Label1);
+    const QImage shown = settledOnScreen(form.Label1);
     const QList<Line> lines = textLines(shown, navy);
     const QFontMetrics metrics(form.Label1->font());
     const QStringList words = answer.split(' ');

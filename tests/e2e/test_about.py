@@ -14,6 +14,14 @@ from zarvolt_e2e import HELP_SENTENCE, find, name, note
 ABOUT_TEXT = "About Zarvolt, as the editor should show it.\nA second line.\n"
 EDITOR = "/usr/bin/mousepad"
 
+# xdg-open works one way on a desktop it knows and another on the rest: under XFCE (as under
+# GNOME) it asks gio, elsewhere it looks the editor up itself with xdg-mime. Each way with
+# what it says when nothing opens plain text.
+DESKTOPS = [
+    (None, "no method available"),
+    ("XFCE", "Failed to find default application"),
+]
+
 # Watches the real xdg-open for the quiet case: notes what it said and how it ended.
 WATCH = """#!/bin/sh
 /usr/bin/xdg-open "$@" 2> "$ZARVOLT_E2E_OPENER_LOG.said"
@@ -50,6 +58,21 @@ def editor_windows():
     return found
 
 
+def running(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().split(")")[-1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+def stop(pid):
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+
+
 def accessible_text(pid):
     """The text of the first text view in the application with that pid, read over AT-SPI."""
     desktop = Atspi.get_desktop(0)
@@ -76,13 +99,17 @@ class About(unittest.TestCase):
         self.tmp = tmp.name
         self.prefix = e2e.make_prefix(os.path.join(self.tmp, "prefix"), about_text=ABOUT_TEXT)
         self.about = os.path.join(self.prefix, "drive_c", "windows", "zarvolt.txt")
-        # A user of no particular desktop: xdg-open's own, generic way of finding the editor.
-        os.environ.pop("XDG_CURRENT_DESKTOP", None)
         os.environ.pop("DESKTOP_SESSION", None)
 
+    @staticmethod
+    def on_desktop(desktop):
+        if desktop:
+            os.environ["XDG_CURRENT_DESKTOP"] = desktop
+        else:
+            os.environ.pop("XDG_CURRENT_DESKTOP", None)
+
     def folder(self, *parts):
-        path = os.path.join(self.tmp, *parts)
-        os.makedirs(path, exist_ok=True)
+        path = tempfile.mkdtemp(prefix="-".join(parts), dir=self.tmp)
         return path
 
     def start(self, env, extra_path=None):
@@ -103,6 +130,12 @@ class About(unittest.TestCase):
         return e2e.becomes(lambda: e2e.name_or_none(label) == HELP_SENTENCE, 2.0)
 
     def test_about_opens_in_the_editor_registered_for_plain_text(self):
+        for desktop, _ in DESKTOPS:
+            with self.subTest(desktop=desktop or "none"):
+                self.on_desktop(desktop)
+                self.opens_in_the_editor(desktop or "no desktop xdg-open knows")
+
+    def opens_in_the_editor(self, desktop):
         # The user's choice of editor, as any desktop's settings write it.
         config = self.folder("config")
         with open(os.path.join(config, "mimeapps.list"), "w") as f:
@@ -114,10 +147,10 @@ class About(unittest.TestCase):
         self.press(program, window, "About Zarvolt")
         shown = e2e.wait_until(editor_windows, 20, "an editor window naming zarvolt.txt")
         (xid, (caption, pid)), = shown.items()
-        self.addCleanup(lambda: os.kill(pid, signal.SIGTERM))
+        self.addCleanup(stop, pid)
         self.assertEqual(os.path.realpath(f"/proc/{pid}/exe"), EDITOR,
                          f"the window {caption!r} is not mousepad's")
-        note(f"'About Zarvolt' opened mousepad, its window captioned {caption!r}")
+        note(f"{desktop}: 'About Zarvolt' opened mousepad, its window captioned {caption!r}")
         with open(f"/proc/{pid}/cmdline") as f:
             argv = f.read().split("\0")
         self.assertTrue(any(os.path.exists(a) and os.path.samefile(a, self.about) for a in argv),
@@ -130,13 +163,23 @@ class About(unittest.TestCase):
                         "'Help' showed nothing within 2s while the editor is open")
         self.assertIsNone(program.process.poll(), "the program ended")
         note("the program answers 'Help' with the editor open")
+        # Gone before the next one starts, which would hand it the file instead.
+        stop(pid)
+        program.stop()
+        e2e.wait_until(lambda: not running(pid), 10, "mousepad to end")
 
     def test_nothing_registered_for_plain_text_is_quiet(self):
+        for desktop, says in DESKTOPS:
+            with self.subTest(desktop=desktop or "none"):
+                self.on_desktop(desktop)
+                self.is_quiet(desktop or "no desktop xdg-open knows", says)
+
+    def is_quiet(self, desktop, says):
         # xdg-open is there, but no application says it opens plain text, and no browser
         # (which xdg-open tries last) is named: it can only fail.
         empty = self.folder("empty")
-        log = os.path.join(self.tmp, "opener")
         bin_dir = self.folder("bin")
+        log = os.path.join(bin_dir, "opener")
         with open(os.path.join(bin_dir, "xdg-open"), "w") as f:
             f.write(WATCH)
         os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
@@ -150,9 +193,10 @@ class About(unittest.TestCase):
         status = e2e.wait_until(lambda: os.path.exists(log) and read(log).strip(), 20,
                                 "xdg-open to end")
         said = read(log + ".said")
-        self.assertTrue(status != "0" and "no method available" in said,
+        self.assertTrue(status != "0" and says in said,
                         f"xdg-open ended with {status}, saying {said!r}")
-        note(f"xdg-open was started and ended with status {status}: {said.splitlines()[-1]!r}")
+        note(f"{desktop}: xdg-open was started and ended with status {status}: "
+             f"{said.splitlines()[-1]!r}")
         self.assertTrue(e2e.holds_for(lambda: visible_windows() == before, 1.5),
                         f"a window came up: {visible_windows() - before}")
         self.assertEqual(name(label), "", "'About Zarvolt' wrote a text into the help window")
@@ -161,6 +205,7 @@ class About(unittest.TestCase):
                         "'Help' showed nothing within 2s after the failed About")
         self.assertIsNone(program.process.poll(), "the program ended")
         note("no window, no message, and the program answers 'Help' at once")
+        program.stop()
 
 
 if __name__ == "__main__":

@@ -115,7 +115,7 @@ std::optional<QRect> serverGeometry(xcb_connection_t *connection, xcb_window_t w
 
 } // namespace
 
-bool managerOffersMinimise(QWindow *window)
+std::optional<bool> managerOffersMinimise(QWindow *window)
 {
     xcb_connection_t *connection = connectionFor(window);
     if (!connection)
@@ -126,7 +126,9 @@ bool managerOffersMinimise(QWindow *window)
         return false;
     const auto reply =
         property(connection, xcb_window_t(window->winId()), allowed, XCB_ATOM_ATOM, 64);
-    if (!reply || reply->format != 32)
+    if (!reply || reply->type == XCB_ATOM_NONE)
+        return std::nullopt;
+    if (reply->format != 32)
         return false;
     const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
     const auto *end = atoms + xcb_get_property_value_length(reply.get()) / 4;
@@ -211,7 +213,7 @@ ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::millisecon
 
 #else
 
-bool managerOffersMinimise(QWindow *)
+std::optional<bool> managerOffersMinimise(QWindow *)
 {
     return false;
 }

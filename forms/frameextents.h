@@ -27,5 +27,6 @@ std::optional<QMargins> declaredFrameExtents(QWindow *window);
 // Where the client area of a mapped window is on the screen, as the X server has it.
 std::optional<QPoint> clientPlace(QWindow *window);
 
-// Whether the window manager lets the user minimise the window, and so draws a box for it.
-bool managerOffersMinimise(QWindow *window);
+// Whether the window manager lets the user minimise the window, and so draws a box for it;
+// nothing while the manager has not yet named what it lets the user do with the window.
+std::optional<bool> managerOffersMinimise(QWindow *window);

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -100,13 +101,30 @@ void OuterFrame::exposed()
     m_framed = true;
     const auto frame = declaredFrameExtents(handle);
     m_declared = frame.has_value();
-    // Openbox and KWin draw a minimise box (openbox a maximise box too) on a window that asked
-    // for a close box only, and cut its caption short to make room: the window is made as
-    // much wider, about as wide as its title bar is high for each.
-    if (frame && m_boxes == Boxes::CloseOnly && managerOffersMinimise(handle))
-        m_outer.setWidth(m_outer.width() + 2 * frame->top());
     if (frame && clientSize(*frame) != m_window->size())
         fit(*frame);
+    if (frame && m_boxes == Boxes::CloseOnly)
+        widenForCaption(frame->top(), 0);
+}
+
+void OuterFrame::widenForCaption(int titleBarHeight, int tries)
+{
+    // Openbox and KWin draw a minimise box (openbox a maximise box too) on a window that asked
+    // for a close box only, and cut its caption short to make room: the window is made as
+    // much wider, about as wide as its title bar is high for each. A busy manager may name
+    // what it offers a moment after it has framed the window.
+    QWindow *handle = m_window->windowHandle();
+    if (!handle)
+        return;
+    const auto offers = managerOffersMinimise(handle);
+    if (!offers && tries < 40) {
+        QTimer::singleShot(50ms, this, [=, this] { widenForCaption(titleBarHeight, tries + 1); });
+        return;
+    }
+    if (offers.value_or(false)) {
+        m_outer.setWidth(m_outer.width() + 2 * titleBarHeight);
+        fit(m_frame);
+    }
 }
 
 void OuterFrame::hidden()

@@ -31,6 +31,7 @@ protected:
 private:
     void shown();
     void exposed();
+    void widenForCaption(int titleBarHeight, int tries);
     void hidden();
     void popupShown(QWidget *popup);
     void fit(const QMargins &frame);

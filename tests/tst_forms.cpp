@@ -437,8 +437,11 @@ void TestForms::frames()
     // The answer window asks for a close box only; a manager that draws a minimise box on it
     // all the same (openbox, KWin) has it wider by about two boxes, for its caption.
     int width = outer.width();
-    if (window == QLatin1String("Form5") && managerOffersMinimise(form->windowHandle()))
-        width += 2 * form->windowHandle()->frameMargins().top();
+    if (window == QLatin1String("Form5")) {
+        QTRY_VERIFY(managerOffersMinimise(form->windowHandle()).has_value());
+        if (*managerOffersMinimise(form->windowHandle()))
+            width += 2 * form->windowHandle()->frameMargins().top();
+    }
     QTRY_COMPARE(form->frameGeometry().width(), width);
     // Every control lies wholly inside the client area.
     int lowest = 0;

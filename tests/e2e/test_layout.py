@@ -102,6 +102,9 @@ class Layout(unittest.TestCase):
             # box only, leaves its caption no room: the window is wider by about two boxes.
             xid = self.program.xid(window)
             if which == "answer" and e2e.offers_minimise(xid):
+                # A busy manager may name the box it offers a moment after framing the window.
+                if e2e.becomes(lambda: self.outer(window).w > width * SCALE, 3):
+                    outer, client = self.outer(window), e2e.x_client_rect(xid)
                 top = outer.h - client.h
                 self.assertTrue(width * SCALE < outer.w <= width * SCALE + 2 * top + 2 * SCALE,
                                 f"the answer window is {outer.w} wide, where the manager draws "

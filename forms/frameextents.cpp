@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <functional>
+
 namespace {
 
 // Where the platform draws the frame itself (Windows), Qt knows it from the window's style as
@@ -17,7 +19,10 @@ std::optional<QMargins> frameFromStyle(QWindow *window)
 } // namespace
 
 #if defined(ZARVOLT_HAVE_XCB) && QT_CONFIG(xcb)
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QThread>
 
 #include <algorithm>
@@ -114,6 +119,49 @@ std::optional<QRect> serverGeometry(xcb_connection_t *connection, xcb_window_t w
 }
 
 } // namespace
+
+namespace {
+
+// Calls back whenever the manager names anew what it lets the user do with one window.
+class ActionsWatch : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    ActionsWatch(QWindow *window, xcb_atom_t actions, std::function<void()> changed)
+        : QObject(window), m_window(window), m_actions(actions), m_changed(std::move(changed))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ActionsWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t" || !m_window || !m_window->handle())
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto *notice = static_cast<const xcb_property_notify_event_t *>(message);
+        if (notice->atom == m_actions && notice->window == xcb_window_t(m_window->winId()))
+            m_changed();
+        return false;
+    }
+
+private:
+    QPointer<QWindow> m_window;
+    xcb_atom_t m_actions;
+    std::function<void()> m_changed;
+};
+
+} // namespace
+
+void watchAllowedActions(QWindow *window, std::function<void()> changed)
+{
+    xcb_connection_t *connection = connectionFor(window);
+    if (!connection)
+        return;
+    if (const xcb_atom_t actions = atomNamed(connection, "_NET_WM_ALLOWED_ACTIONS", false))
+        new ActionsWatch(window, actions, std::move(changed));
+}
 
 std::optional<bool> managerOffersMinimise(QWindow *window)
 {
@@ -212,6 +260,8 @@ ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::millisecon
 }
 
 #else
+
+void watchAllowedActions(QWindow *, std::function<void()>) {}
 
 std::optional<bool> managerOffersMinimise(QWindow *)
 {

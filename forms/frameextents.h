@@ -4,6 +4,7 @@
 #include <QPoint>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class QWindow;
@@ -30,3 +31,7 @@ std::optional<QPoint> clientPlace(QWindow *window);
 // Whether the window manager lets the user minimise the window, and so draws a box for it;
 // nothing while the manager has not yet named what it lets the user do with the window.
 std::optional<bool> managerOffersMinimise(QWindow *window);
+
+// Calls changed whenever the window manager names anew what it lets the user do with the
+// window, for as long as the window lasts. Only under X11.
+void watchAllowedActions(QWindow *window, std::function<void()> changed);

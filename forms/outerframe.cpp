@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QLayout>
 #include <QMenu>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -103,28 +102,24 @@ void OuterFrame::exposed()
     m_declared = frame.has_value();
     if (frame && clientSize(*frame) != m_window->size())
         fit(*frame);
-    if (frame && m_boxes == Boxes::CloseOnly)
-        widenForCaption(frame->top(), 0);
+    if (frame && m_boxes == Boxes::CloseOnly) {
+        // A manager may name what it offers only a moment after it has framed the window.
+        watchAllowedActions(handle, [this] { widenForCaption(); });
+        widenForCaption();
+    }
 }
 
-void OuterFrame::widenForCaption(int titleBarHeight, int tries)
+void OuterFrame::widenForCaption()
 {
     // Openbox and KWin draw a minimise box (openbox a maximise box too) on a window that asked
     // for a close box only, and cut its caption short to make room: the window is made as
-    // much wider, about as wide as its title bar is high for each. A busy manager may name
-    // what it offers a moment after it has framed the window.
+    // much wider, about as wide as its title bar is high for each.
     QWindow *handle = m_window->windowHandle();
-    if (!handle)
+    if (m_widened || !handle || !managerOffersMinimise(handle).value_or(false))
         return;
-    const auto offers = managerOffersMinimise(handle);
-    if (!offers && tries < 40) {
-        QTimer::singleShot(50ms, this, [=, this] { widenForCaption(titleBarHeight, tries + 1); });
-        return;
-    }
-    if (offers.value_or(false)) {
-        m_outer.setWidth(m_outer.width() + 2 * titleBarHeight);
-        fit(m_frame);
-    }
+    m_widened = true;
+    m_outer.setWidth(m_outer.width() + 2 * m_frame.top());
+    fit(m_frame);
 }
 
 void OuterFrame::hidden()

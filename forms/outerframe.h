@@ -31,7 +31,7 @@ protected:
 private:
     void shown();
     void exposed();
-    void widenForCaption(int titleBarHeight, int tries);
+    void widenForCaption();
     void hidden();
     void popupShown(QWidget *popup);
     void fit(const QMargins &frame);
@@ -44,5 +44,6 @@ private:
     QMargins m_frame;
     bool m_framed = false;     // the frame has been read off the mapped window
     bool m_declared = false;   // the manager declares the frames it draws
+    bool m_widened = false;    // for a caption beside boxes it did not ask for
     QList<QObject *> m_popups; // the window's menus, which Qt places from the window's place
 };

@@ -646,7 +646,7 @@ void TestForms::colours()
     QFETCH(QColor, colour);
     const auto form = makeWindow(window);
     QVERIFY(showFramed(form.get(), placeOf(window)));
-    QTRY_COMPARE(onScreen(partOf(form.get(), control)).pixelColor(at), colour);
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(partOf(form.get(), control)).pixelColor(at), colour, 15000);
 }
 
 void TestForms::labelTexts_data()

@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 import zarvolt_e2e as e2e
-from zarvolt_e2e import ANSWERS, SCALE, descendants, find, name, note, role
+from zarvolt_e2e import ANSWERS, SCALE, descendants, find, note, role
 
 # Short tones, so that the sink goes quiet soon after each ask.
 TONE_SECONDS = 1.0
@@ -86,12 +86,7 @@ class Desktop(unittest.TestCase):
         help_window = self.shown("Help")
         moved = e2e.drag_by_title(program.xid(help_window), 120, 70, "the help window")
         put = (moved.x, moved.y)
-        for caption, text in (("E-Mail Author", f"Send mail to {e2e.SETTINGS['email']}"),
-                              ("Help", e2e.HELP_SENTENCE)):
-            program.click(find(help_window, "push button", caption), help_window,
-                          f"click on {caption!r}")
-            label = find(help_window, "label")
-            e2e.wait_until(lambda: name(label) == text, 5, f"{caption!r} to write its text")
+        for caption, _ in program.write_help_texts(help_window):
             # The label grows with its text, and the window may take a moment to follow.
             e2e.becomes(lambda: self.outer(help_window).h != moved.h, 1)
             self.assertEqual(self.corner(help_window), put,

@@ -263,12 +263,7 @@ class Layout(unittest.TestCase):
         self.assert_at_place(help_window, "help")
         self.assert_fixed(help_window, "help")
         self.assert_caption_whole(help_window, "help", "Help")
-        for caption, text in (("E-Mail Author", f"Send mail to {e2e.SETTINGS['email']}"),
-                              ("Help", e2e.HELP_SENTENCE)):
-            program.click(find(help_window, "push button", caption), help_window,
-                          f"click on {caption!r}")
-            label = find(help_window, "label")
-            e2e.wait_until(lambda: name(label) == text, 5, f"{caption!r} to write its text")
+        for caption, text in program.write_help_texts(help_window):
             self.assert_at_place(help_window, "help", f"once {caption!r} wrote its text")
             self.assert_texts_whole(help_window, "help", {text: BLACK})
 

@@ -627,6 +627,17 @@ class Zarvolt:
         wait_until(lambda: not popups(self.pid), 5, "the Options menu's pop-up to be unmapped")
         return entry
 
+    def write_help_texts(self, help_window):
+        """Clicks "E-Mail Author" and then "Help", each once its text is written, yielding
+        the caption of the button and the text it wrote."""
+        for caption, text in (("E-Mail Author", f"Send mail to {SETTINGS['email']}"),
+                              ("Help", HELP_SENTENCE)):
+            self.click(find(help_window, "push button", caption), help_window,
+                       f"click on {caption!r}")
+            label = find(help_window, "label")
+            wait_until(lambda: name(label) == text, 5, f"{caption!r} to write its text")
+            yield caption, text
+
     def answer_window(self):
         return self.window("The Answer Is")
 

@@ -26,6 +26,7 @@ std::optional<QMargins> frameFromStyle(QWindow *window)
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -61,15 +62,20 @@ std::optional<QMargins> extentsOf(xcb_connection_t *connection, QWindow *window,
     return QMargins(pixels(values[0]), pixels(values[2]), pixels(values[1]), pixels(values[3]));
 }
 
-bool managerSupports(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t supported,
-                     xcb_atom_t wanted)
+// Which of the wanted atoms the manager names in _NET_SUPPORTED.
+template <std::size_t N>
+std::array<bool, N> managerSupports(xcb_connection_t *connection, xcb_window_t root,
+                                    xcb_atom_t supported, const std::array<xcb_atom_t, N> &wanted)
 {
+    std::array<bool, N> found = {};
     const auto reply = property(connection, root, supported, XCB_ATOM_ATOM, 1024);
     if (!reply || reply->format != 32)
-        return false;
+        return found;
     const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
     const auto *end = atoms + xcb_get_property_value_length(reply.get()) / 4;
-    return std::find(atoms, end, wanted) != end;
+    for (std::size_t i = 0; i < N; ++i)
+        found[i] = wanted[i] && std::find(atoms, end, wanted[i]) != end;
+    return found;
 }
 
 xcb_atom_t atomNamed(xcb_connection_t *connection, std::string_view name, bool onlyIfExists)
@@ -122,16 +128,16 @@ std::optional<QRect> serverGeometry(xcb_connection_t *connection, xcb_window_t w
 
 namespace {
 
-// Calls back whenever the manager names anew what it lets the user do with one window.
-class ActionsWatch : public QObject, public QAbstractNativeEventFilter
+// Calls back whenever one property of one window is set anew.
+class PropertyWatch : public QObject, public QAbstractNativeEventFilter
 {
 public:
-    ActionsWatch(QWindow *window, xcb_atom_t actions, std::function<void()> changed)
-        : QObject(window), m_window(window), m_actions(actions), m_changed(std::move(changed))
+    PropertyWatch(QWindow *window, xcb_atom_t name, std::function<void()> changed)
+        : QObject(window), m_window(window), m_name(name), m_changed(std::move(changed))
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
-    ~ActionsWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    ~PropertyWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
     {
@@ -141,26 +147,36 @@ public:
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto *notice = static_cast<const xcb_property_notify_event_t *>(message);
-        if (notice->atom == m_actions && notice->window == xcb_window_t(m_window->winId()))
+        if (notice->atom == m_name && notice->window == xcb_window_t(m_window->winId()))
             m_changed();
         return false;
     }
 
 private:
     QPointer<QWindow> m_window;
-    xcb_atom_t m_actions;
+    xcb_atom_t m_name;
     std::function<void()> m_changed;
 };
+
+void watchProperty(QWindow *window, std::string_view name, std::function<void()> changed)
+{
+    xcb_connection_t *connection = connectionFor(window);
+    if (!connection)
+        return;
+    if (const xcb_atom_t atom = atomNamed(connection, name, false))
+        new PropertyWatch(window, atom, std::move(changed));
+}
 
 } // namespace
 
 void watchAllowedActions(QWindow *window, std::function<void()> changed)
 {
-    xcb_connection_t *connection = connectionFor(window);
-    if (!connection)
-        return;
-    if (const xcb_atom_t actions = atomNamed(connection, "_NET_WM_ALLOWED_ACTIONS", false))
-        new ActionsWatch(window, actions, std::move(changed));
+    watchProperty(window, "_NET_WM_ALLOWED_ACTIONS", std::move(changed));
+}
+
+void watchFrameExtents(QWindow *window, std::function<void()> changed)
+{
+    watchProperty(window, "_NET_FRAME_EXTENTS", std::move(changed));
 }
 
 std::optional<bool> managerOffersMinimise(QWindow *window)
@@ -211,7 +227,7 @@ std::optional<QMargins> declaredFrameExtents(QWindow *window)
 ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds wait)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return {frameFromStyle(window), true};
+        return {frameFromStyle(window), true, true};
     xcb_connection_t *const connection = connectionFor(window);
     if (!connection)
         return {};
@@ -234,9 +250,13 @@ ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::millisecon
     }
     const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, treeCookie, nullptr));
     const auto [supported, request, extents] = atoms;
-    if (!tree || !supported || !request || !extents ||
-        !managerSupports(connection, tree->root, supported, request))
+    if (!tree || !supported || !extents)
         return {};
+    // KWin declares the frames it draws but names no request for them.
+    const auto [answers, declares] = managerSupports(connection, tree->root, supported,
+                                                     std::array{request, extents});
+    if (!answers)
+        return {std::nullopt, false, declares};
 
     xcb_client_message_event_t message = {};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -252,9 +272,9 @@ ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::millisecon
     const QDeadlineTimer deadline(wait);
     for (;;) {
         if (const auto frame = extentsOf(connection, window, extents))
-            return {frame, true};
+            return {frame, true, true};
         if (deadline.hasExpired())
-            return {std::nullopt, true};
+            return {std::nullopt, true, true};
         QThread::usleep(200);
     }
 }
@@ -262,6 +282,8 @@ ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::millisecon
 #else
 
 void watchAllowedActions(QWindow *, std::function<void()>) {}
+
+void watchFrameExtents(QWindow *, std::function<void()>) {}
 
 std::optional<bool> managerOffersMinimise(QWindow *)
 {
@@ -275,7 +297,7 @@ std::optional<QPoint> clientPlace(QWindow *)
 
 ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds)
 {
-    return {frameFromStyle(window), true};
+    return {frameFromStyle(window), true, true};
 }
 
 std::optional<QMargins> declaredFrameExtents(QWindow *window)

@@ -13,6 +13,7 @@ struct ExpectedFrame
 {
     std::optional<QMargins> margins; // nothing when the manager did not say within the wait
     bool managerAnswers = false;     // the manager takes such requests at all
+    bool managerDeclares = false;    // the manager says on each window what frame it drew
 };
 
 // The frame the window manager will put round a window that is created but not yet mapped,
@@ -35,3 +36,7 @@ std::optional<bool> managerOffersMinimise(QWindow *window);
 // Calls changed whenever the window manager names anew what it lets the user do with the
 // window, for as long as the window lasts. Only under X11.
 void watchAllowedActions(QWindow *window, std::function<void()> changed);
+
+// Calls changed whenever the window manager declares anew the frame it has put round the
+// window, for as long as the window lasts. Only under X11.
+void watchFrameExtents(QWindow *window, std::function<void()> changed);

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -16,6 +17,9 @@ constexpr auto managedStates = Qt::WindowMinimized | Qt::WindowMaximized | Qt::W
 
 // The least room below a control, as the design leaves beside the prompt line.
 constexpr int marginBelow = 8;
+
+// How long a resize waits for Qt to hear where the manager framed the window.
+constexpr auto placeWait = 1s;
 
 // The frame of the window framed last. Windows of one program get the same decoration, so a
 // new window that starts from this guess is mostly right before the window manager says so.
@@ -64,6 +68,8 @@ bool OuterFrame::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == m_window->windowHandle()) {
         if (event->type() == QEvent::Expose)
             exposed();
+        else if (event->type() == QEvent::Move && m_fitPending && qtKnowsPlace())
+            fitPending();
     } else if (event->type() == QEvent::Resize && clientSize(m_frame) != m_window->size()) {
         fit(m_frame);
     }
@@ -83,30 +89,41 @@ void OuterFrame::shown()
     const ExpectedFrame frame = frameExtentsBeforeMapping(handle, 50ms);
     if (frame.margins)
         fit(*frame.margins);
+    m_declared = frame.managerDeclares;
+    if (!m_declared)
+        return;
     // Qt takes the place given before the window was made for its client area's once it has
-    // read a frame off the new window, none so far: the frame is placed there, as asked. A
-    // manager that takes no such request (weston's Xwayland) frames the window where it asked.
+    // read a frame off the new window, none so far: the frame is placed there, as asked.
     if (frame.managerAnswers)
         handle->setFramePosition(m_outer.topLeft());
+    // A busy manager may declare the frame, and name what it offers, only a while after it
+    // has mapped the window.
+    watchFrameExtents(handle, [this] { frameDeclared(); });
+    if (m_boxes == Boxes::CloseOnly)
+        watchAllowedActions(handle, [this] { widenForCaption(); });
 }
 
 void OuterFrame::exposed()
 {
-    // The first time the window is on the screen the manager has framed it. Where the frame
-    // is not the one the window was sized for, the client area is sized again, once.
     QWindow *handle = m_window->windowHandle();
-    if (m_framed || !handle || !handle->isExposed() || (m_window->windowState() & managedStates))
+    if (m_framed || !handle || !handle->isExposed())
         return;
     m_framed = true;
+    frameDeclared();
+}
+
+void OuterFrame::frameDeclared()
+{
+    // Where the frame the manager has drawn is not the one the window was sized for, the
+    // client area is sized again.
+    QWindow *handle = m_window->windowHandle();
+    if (!m_framed || !m_declared || !handle || !m_window->isVisible() ||
+        (m_window->windowState() & managedStates))
+        return;
     const auto frame = declaredFrameExtents(handle);
-    m_declared = frame.has_value();
     if (frame && clientSize(*frame) != m_window->size())
         fit(*frame);
-    if (frame && m_boxes == Boxes::CloseOnly) {
-        // A manager may name what it offers only a moment after it has framed the window.
-        watchAllowedActions(handle, [this] { widenForCaption(); });
-        widenForCaption();
-    }
+    widenForCaption();
 }
 
 void OuterFrame::widenForCaption()
@@ -115,11 +132,14 @@ void OuterFrame::widenForCaption()
     // for a close box only, and cut its caption short to make room: the window is made as
     // much wider, about as wide as its title bar is high for each.
     QWindow *handle = m_window->windowHandle();
-    if (m_widened || !handle || !managerOffersMinimise(handle).value_or(false))
+    if (m_boxes != Boxes::CloseOnly || !m_framed || m_widened || !handle)
+        return;
+    const auto frame = declaredFrameExtents(handle);
+    if (!frame || !managerOffersMinimise(handle).value_or(false))
         return;
     m_widened = true;
-    m_outer.setWidth(m_outer.width() + 2 * m_frame.top());
-    fit(m_frame);
+    m_outer.setWidth(m_outer.width() + 2 * frame->top());
+    fit(*frame);
 }
 
 void OuterFrame::hidden()
@@ -147,8 +167,34 @@ void OuterFrame::fit(const QMargins &frame)
 {
     m_frame = frame;
     lastFrame = frame;
+    if (!qtKnowsPlace()) {
+        // Qt resizes a window at the place it last heard of; a busy manager may not yet have
+        // said where it framed the window, and the resize would move it there.
+        m_fitPending = true;
+        QTimer::singleShot(placeWait, this, &OuterFrame::fitPending);
+        return;
+    }
+    m_fitPending = false;
     // A resize keeps the window's top-left corner where the user or the manager put it.
     m_window->setFixedSize(clientSize(frame));
+}
+
+void OuterFrame::fitPending()
+{
+    if (m_fitPending) {
+        m_fitPending = false;
+        m_window->setFixedSize(clientSize(m_frame));
+    }
+}
+
+bool OuterFrame::qtKnowsPlace() const
+{
+    QWindow *handle = m_window->windowHandle();
+    if (!m_framed || !m_declared || !handle || !handle->isExposed())
+        return true;
+    const auto real = clientPlace(handle);
+    // Rounded to whole pixels at a fractional scale, the two may differ by one.
+    return !real || (*real - handle->position()).manhattanLength() <= 2;
 }
 
 QSize OuterFrame::clientSize(const QMargins &frame) const

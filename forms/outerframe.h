@@ -31,10 +31,13 @@ protected:
 private:
     void shown();
     void exposed();
+    void frameDeclared();
     void widenForCaption();
     void hidden();
     void popupShown(QWidget *popup);
     void fit(const QMargins &frame);
+    void fitPending();
+    bool qtKnowsPlace() const;
     QSize clientSize(const QMargins &frame) const;
 
     QWidget *m_window = nullptr;
@@ -45,5 +48,6 @@ private:
     bool m_framed = false;     // the frame has been read off the mapped window
     bool m_declared = false;   // the manager declares the frames it draws
     bool m_widened = false;    // for a caption beside boxes it did not ask for
+    bool m_fitPending = false; // a resize waits for Qt to hear of the window's place
     QList<QObject *> m_popups; // the window's menus, which Qt places from the window's place
 };

@@ -18,6 +18,8 @@ from zarvolt_e2e import SCALE, descendants, find, name, note, role
 # Outer top-left corner and outer width of each window in the design, in its pixels.
 PLACES = {"title": (76, 115, 491), "ball": (172, 96, 290), "answer": (225, 97, 186),
           "help": (166, 131, 326)}
+# The outer heights, the frame included; a window may be taller where it grows to hold a text.
+HEIGHTS = {"title": 268, "ball": 326, "answer": 210, "help": 243}
 
 BLACK, GREEN, NAVY = (0, 0, 0), (0, 128, 0), (0, 0, 128)
 
@@ -118,7 +120,11 @@ class Layout(unittest.TestCase):
                             and abs(outer.w - width * SCALE) < 2 * SCALE,
                             f"the {which} window is at {outer}, not at ({x}, {y}) {width} wide "
                             f"at scale {SCALE} {when}")
-        note(f"the {which} window is at its place: outer {outer}, client {client}")
+            self.assertGreaterEqual(outer.h, (HEIGHTS[which] - 1) * SCALE,
+                                    f"the {which} window is {outer.h} high with its frame, lower "
+                                    f"than {HEIGHTS[which]} at scale {SCALE} {when}")
+        note(f"the {which} window is at its place: outer {outer}, client {client}, "
+             f"{outer.h / SCALE - HEIGHTS[which]:+.0f} high")
         return client
 
     def assert_fixed(self, window, which):

@@ -8,6 +8,7 @@
 #include "forms/form3.h"
 #include "forms/form5.h"
 #include "forms/label.h"
+#include "forms/outerframe.h"
 #include "help/helpactions.h"
 
 WindowSet::WindowSet(fortune::Ask ask, QObject *parent) : QObject(parent), m_ask(std::move(ask)) {}
@@ -49,7 +50,11 @@ template <class Window> Window *WindowSet::show()
         connect(window.data(), &Window::closed, this, [this] { slot<Window>().clear(); });
         opened(window.data());
     }
-    window->show();
+    if (auto *frame =
+            window->template findChild<OuterFrame *>(QString(), Qt::FindDirectChildrenOnly))
+        frame->bringToFront();
+    else
+        window->show();
     window->raise();
     window->activateWindow();
     return window;

@@ -253,8 +253,8 @@ ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::millisecon
     if (!tree || !supported || !extents)
         return {};
     // KWin declares the frames it draws but names no request for them.
-    const auto [answers, declares] = managerSupports(connection, tree->root, supported,
-                                                     std::array{request, extents});
+    const auto [answers, declares] =
+        managerSupports(connection, tree->root, supported, std::array{request, extents});
     if (!answers)
         return {std::nullopt, false, declares};
 

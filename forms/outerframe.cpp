@@ -25,6 +25,10 @@ constexpr auto placeWait = 1s;
 // new window that starts from this guess is mostly right before the window manager says so.
 QMargins lastFrame;
 
+// Where a manager declares no frame: how far from where a window asks its frame to be it puts
+// the window's client area. The same for every window of the program.
+std::optional<QPoint> frameOffset;
+
 } // namespace
 
 OuterFrame::OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget *> &held,
@@ -62,6 +66,8 @@ bool OuterFrame::eventFilter(QObject *watched, QEvent *event)
             shown();
         else if (event->type() == QEvent::Hide)
             hidden();
+        else if (event->type() == QEvent::WindowActivate)
+            learnFrameOffset();
     } else if (m_popups.contains(watched)) {
         if (event->type() == QEvent::Show)
             popupShown(static_cast<QWidget *>(watched));
@@ -74,6 +80,15 @@ bool OuterFrame::eventFilter(QObject *watched, QEvent *event)
         fit(m_frame);
     }
     return false;
+}
+
+void OuterFrame::bringToFront()
+{
+    // weston's Xwayland, which declares no frame, raises a window only as it maps it: one
+    // already shown is mapped again, where it was.
+    if (m_framed && !m_declared && m_window->isVisible())
+        m_window->hide();
+    m_window->show();
 }
 
 void OuterFrame::shown()
@@ -109,6 +124,12 @@ void OuterFrame::exposed()
     if (m_framed || !handle || !handle->isExposed())
         return;
     m_framed = true;
+    if (!m_declared) {
+        // weston places a window a moment after it has mapped it.
+        learnFrameOffset();
+        for (const auto wait : {100ms, 400ms, 1500ms})
+            QTimer::singleShot(wait, this, &OuterFrame::learnFrameOffset);
+    }
     frameDeclared();
 }
 
@@ -146,9 +167,32 @@ void OuterFrame::hidden()
 {
     // weston's Xwayland declares no frame, and maps a window again at the place of the window
     // that held it, shadow included: further up and left at each showing. A new native window
-    // is framed where it asks, as the first one was.
-    if (m_framed && !m_declared && m_window->windowHandle())
-        m_window->windowHandle()->destroy();
+    // is framed where it asks, as the first one was: where the user last left the old one.
+    QWindow *handle = m_window->windowHandle();
+    if (!m_framed || m_declared || !handle)
+        return;
+    m_hiddenOnce = true;
+    const auto place = clientPlace(handle);
+    handle->destroy();
+    // In client coordinates: Qt would add to a move the frame it measures, which is not
+    // weston's.
+    if (place && frameOffset)
+        m_window->setGeometry(QRect(*place - *frameOffset, m_window->size()));
+}
+
+void OuterFrame::learnFrameOffset()
+{
+    // How far the client area lies from where the window asked its frame to be, once the
+    // manager has placed it: no farther than a border and a title bar.
+    QWindow *handle = m_window->windowHandle();
+    if (frameOffset || m_declared || !m_framed || m_hiddenOnce || !handle)
+        return;
+    const auto place = clientPlace(handle);
+    if (!place)
+        return;
+    const QPoint offset = *place - m_outer.topLeft();
+    if (offset.x() >= 0 && offset.y() >= 0 && offset.x() <= 64 && offset.y() <= 64)
+        frameOffset = offset;
 }
 
 void OuterFrame::popupShown(QWidget *popup)

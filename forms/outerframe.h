@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QRect>
 
+#include <optional>
+
 class QWidget;
 
 // Opens a top-level window with its outer frame, the window manager's decoration included, at
@@ -25,6 +27,10 @@ public:
     OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget *> &held,
                Boxes boxes = Boxes::MinimiseAndClose);
 
+    // Shows the window, and has the manager put it in front of the others even where it takes
+    // no such request for a window it has mapped.
+    void bringToFront();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -34,6 +40,7 @@ private:
     void frameDeclared();
     void widenForCaption();
     void hidden();
+    void learnFrameOffset();
     void popupShown(QWidget *popup);
     void fit(const QMargins &frame);
     void fitPending();
@@ -49,5 +56,6 @@ private:
     bool m_declared = false;   // the manager declares the frames it draws
     bool m_widened = false;    // for a caption beside boxes it did not ask for
     bool m_fitPending = false; // a resize waits for Qt to hear of the window's place
+    bool m_hiddenOnce = false; // and so no longer where it first asked to be
     QList<QObject *> m_popups; // the window's menus, which Qt places from the window's place
 };

@@ -123,6 +123,12 @@ class Layout(unittest.TestCase):
             self.assertGreaterEqual(outer.h, (HEIGHTS[which] - 1) * SCALE,
                                     f"the {which} window is {outer.h} high with its frame, lower "
                                     f"than {HEIGHTS[which]} at scale {SCALE} {when}")
+            # The title window's texts fit in its design size with every font set-up tried, so
+            # a window sized without its frame shows there.
+            if which == "title":
+                self.assertLessEqual(outer.h, (HEIGHTS[which] + 1) * SCALE,
+                                     f"the title window is {outer.h} high with its frame, "
+                                     f"higher than {HEIGHTS[which]} at scale {SCALE}")
         note(f"the {which} window is at its place: outer {outer}, client {client}, "
              f"{outer.h / SCALE - HEIGHTS[which]:+.0f} high")
         return client

@@ -1,6 +1,7 @@
 #include "pulseplayer_linux.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include <pulse/pulseaudio.h>
@@ -149,8 +150,9 @@ PulsePlayer::~PulsePlayer()
     ::close(m_wakeFd);
 }
 
-void PulsePlayer::play(int fd)
+uint64_t PulsePlayer::play(int fd)
 {
+    uint64_t request = 0;
     {
         std::lock_guard lock(m_requestMutex);
         // A request the player has not come to yet is overtaken, as a sound playing would be.
@@ -158,8 +160,41 @@ void PulsePlayer::play(int fd)
             ::close(m_requestFd);
         m_requestFd = fd;
         m_requested = true;
+        request = ++m_lastRequest;
     }
     ::eventfd_write(m_wakeFd, 1);
+    return request;
+}
+
+void PulsePlayer::waitUntilOver(uint64_t request)
+{
+    std::unique_lock lock(m_overMutex);
+    m_overChanged.wait(lock, [&] { return m_over >= request; });
+}
+
+void PulsePlayer::stop()
+{
+    {
+        LoopLock lock(m_loop);
+        closeStream();
+        dropPending();
+    }
+    markOver(std::numeric_limits<uint64_t>::max());
+}
+
+void PulsePlayer::markOver(uint64_t request)
+{
+    {
+        std::lock_guard lock(m_overMutex);
+        m_over = std::max(m_over, request);
+    }
+    m_overChanged.notify_all();
+}
+
+void PulsePlayer::dropPending()
+{
+    m_pending.reset();
+    markOver(m_pendingRequest);
 }
 
 void PulsePlayer::takeRequest()
@@ -167,21 +202,28 @@ void PulsePlayer::takeRequest()
     eventfd_t count = 0;
     ::eventfd_read(m_wakeFd, &count);
     int fd = -1;
+    uint64_t request = 0;
     {
         std::lock_guard lock(m_requestMutex);
         if (!std::exchange(m_requested, false))
             return;
         fd = std::exchange(m_requestFd, -1);
+        request = m_lastRequest;
     }
-    playFile(WavFile::fromDescriptor(fd));
+    closeStream();
+    // Those overtaken before the player came to them are over too.
+    markOver(request - 1);
+    m_pending = WavFile::fromDescriptor(fd);
+    m_pendingRequest = request;
+    if (!m_pending) {
+        markOver(request);
+        return;
+    }
+    playPending();
 }
 
-void PulsePlayer::playFile(std::unique_ptr<WavFile> file)
+void PulsePlayer::playPending()
 {
-    closeStream();
-    m_pending = std::move(file);
-    if (!m_pending)
-        return;
     const pa_context_state_t state =
         m_context ? pa_context_get_state(m_context) : PA_CONTEXT_TERMINATED;
     if (state == PA_CONTEXT_READY)
@@ -205,7 +247,7 @@ void PulsePlayer::connect()
         pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), nullptr, properties);
     pa_proplist_free(properties);
     if (!m_context) {
-        m_pending.reset();
+        dropPending();
         return;
     }
     pa_context_set_state_callback(
@@ -214,7 +256,7 @@ void PulsePlayer::connect()
         this);
     // Starting a sound server is the desktop session's business, and would stall the caller.
     if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        m_pending.reset();
+        dropPending();
 }
 
 void PulsePlayer::onContextState()
@@ -223,21 +265,25 @@ void PulsePlayer::onContextState()
     if (state == PA_CONTEXT_READY && m_pending)
         startStream();
     else if (!PA_CONTEXT_IS_GOOD(state))
-        m_pending.reset(); // no server: silence, and the next sound tries again
+        dropPending(); // no server: silence, and the next sound tries again
 }
 
 void PulsePlayer::startStream()
 {
     std::unique_ptr<WavFile> file = std::move(m_pending);
+    const uint64_t request = m_pendingRequest;
     pa_sample_spec samples = {};
     samples.format = PA_SAMPLE_FLOAT32NE;
     samples.rate = uint32_t(file->sampleRate());
     samples.channels = uint8_t(file->channels());
     pa_stream *stream = pa_stream_new(m_context, "Zarvolt sound", &samples, nullptr);
-    if (!stream)
+    if (!stream) {
+        markOver(request);
         return;
+    }
     m_stream = stream;
     m_file = std::move(file);
+    m_playingRequest = request;
     m_fileEnded = false;
     pa_stream_set_state_callback(
         stream,
@@ -266,6 +312,7 @@ void PulsePlayer::closeStream()
     m_file.reset();
     if (!stream)
         return;
+    markOver(m_playingRequest);
     pa_stream_set_write_callback(stream, nullptr, nullptr);
     if (pa_stream_get_state(stream) == PA_STREAM_CREATING) {
         // The server is still making it and it cannot be disconnected before it is made: it

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -50,15 +51,21 @@ public:
     PulsePlayer &operator=(const PulsePlayer &) = delete;
 
     // Any thread, and returns at once: cuts off the sound playing and plays the file open on fd
-    // instead, taking the descriptor over; -1 plays nothing.
-    void play(int fd);
+    // instead, taking the descriptor over; -1 plays nothing. Gives the request's number, for
+    // waitUntilOver.
+    uint64_t play(int fd);
+    // Waits until the sound of that request has played to its end, been cut off, or turned out
+    // to be silence. Any thread but the player's.
+    void waitUntilOver(uint64_t request);
+    // Cuts off the sound playing and lets every waiter go.
+    void stop();
 
 private:
     PulsePlayer(pa_threaded_mainloop *loop, int wakeFd);
 
     // All of these run on the player's thread, with the loop's lock held.
     void takeRequest();
-    void playFile(std::unique_ptr<WavFile> file);
+    void playPending();
     void connect();
     void startStream();
     void closeStream();
@@ -66,6 +73,8 @@ private:
     void onContextState();
     void onStreamState(pa_stream *stream);
     void onDrained(pa_stream *stream);
+    void dropPending();
+    void markOver(uint64_t request);
 
     pa_threaded_mainloop *m_loop = nullptr;
     // The callers' requests reach the player's thread through an eventfd, so that asking for a
@@ -73,12 +82,20 @@ private:
     int m_wakeFd = -1;
     pa_io_event *m_wakeEvent = nullptr;
     std::mutex m_requestMutex;
-    int m_requestFd = -1;      // guarded by m_requestMutex; the latest request's file
-    bool m_requested = false; // guarded by m_requestMutex
+    int m_requestFd = -1;       // guarded by m_requestMutex; the latest request's file
+    bool m_requested = false;   // guarded by m_requestMutex
+    uint64_t m_lastRequest = 0; // guarded by m_requestMutex
+    // Every request up to this one is over; requests are taken in order, and each cuts off the
+    // ones before it.
+    uint64_t m_over = 0; // guarded by m_overMutex
+    std::mutex m_overMutex;
+    std::condition_variable m_overChanged;
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;
     std::unique_ptr<WavFile> m_pending; // waits for the connection to the server
-    std::unique_ptr<WavFile> m_file;    // plays on m_stream
+    uint64_t m_pendingRequest = 0;
+    std::unique_ptr<WavFile> m_file; // plays on m_stream
+    uint64_t m_playingRequest = 0;
     bool m_fileEnded = false;
     std::vector<float> m_samples;
 };

@@ -99,21 +99,28 @@ int openSoundFile(const QByteArray &name)
 
 } // namespace
 
-bool sndPlaySoundA(const char *path, unsigned)
+bool sndPlaySoundA(const char *path, unsigned flags)
 {
     const QByteArray file =
         path ? QFile::encodeName(hostPath(QString::fromLocal8Bit(path))) : QByteArray();
     // Opened here, so that what the player reads is the file found now. Reading it, even its
     // header, is the player's work, off the caller's thread.
     const int fd = openSoundFile(file);
-    QMutexLocker locker(&moduleMutex);
-    // Silence needs no sound system, unless a sound already plays and must be cut off.
-    if (!soundModule.play && (fd < 0 || !loadSoundModule())) {
-        if (fd >= 0)
-            ::close(fd);
-        return false;
+    ZarvoltSoundPlay play = nullptr;
+    {
+        QMutexLocker locker(&moduleMutex);
+        // Silence needs no sound system, unless a sound already plays and must be cut off.
+        if (!soundModule.play && (fd < 0 || !loadSoundModule())) {
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+        play = soundModule.play;
     }
-    return soundModule.play(fd);
+    // Outside the lock: a caller waiting for its sound must not hold up the others. There is
+    // no system sound to play in place of a missing file, so without SND_NODEFAULT too a
+    // missing file is silence.
+    return play(fd, !(flags & SND_ASYNC));
 }
 
 } // namespace platform

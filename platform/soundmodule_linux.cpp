@@ -11,29 +11,44 @@
 namespace {
 
 std::mutex playerMutex;
-std::unique_ptr<platform::PulsePlayer> player; // guarded by playerMutex
+// Shared with the callers waiting for their sound, who wait without the lock, so that another
+// thread's sound or the shutdown can cut theirs off meanwhile.
+std::shared_ptr<platform::PulsePlayer> player; // guarded by playerMutex
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) bool zarvolt_sound_play(int fd)
+extern "C" __attribute__((visibility("default"))) bool zarvolt_sound_play(int fd, bool wait)
 {
-    std::lock_guard lock(playerMutex);
-    // Silence needs no player, unless a sound already plays and must be cut off.
-    if (!player && fd >= 0)
-        player = platform::PulsePlayer::start();
-    if (!player) {
-        if (fd >= 0)
-            ::close(fd);
-        return false;
+    std::shared_ptr<platform::PulsePlayer> playing;
+    uint64_t request = 0;
+    {
+        std::lock_guard lock(playerMutex);
+        // Silence needs no player, unless a sound already plays and must be cut off.
+        if (!player && fd >= 0)
+            player = platform::PulsePlayer::start();
+        if (!player) {
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+        request = player->play(fd);
+        playing = player;
     }
-    player->play(fd);
+    if (wait)
+        playing->waitUntilOver(request);
     return fd >= 0;
 }
 
 extern "C" __attribute__((visibility("default"))) void zarvolt_sound_shutdown()
 {
-    std::lock_guard lock(playerMutex);
-    player.reset();
+    std::shared_ptr<platform::PulsePlayer> last;
+    {
+        std::lock_guard lock(playerMutex);
+        last = std::move(player);
+    }
+    // A caller still waiting lets go of the player as it wakes; the last one ends it.
+    if (last)
+        last->stop();
 }
 
 // The program and the module must agree on the entry points' types.

@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QElapsedTimer>
+#include <QSet>
 #include <QTest>
 
 #include <cmath>
@@ -66,6 +68,7 @@ private slots:
     void eachAskReseedsFromTheClock();
     void answerWindowIsShownBeforeTheTextChanges();
     void realGeneratorIsRoughlyUniform();
+    void asksWithinOneSecondDiffer();
 };
 
 void TestFortune::drawCoversEightWholeNumbers_data()
@@ -187,6 +190,29 @@ void TestFortune::realGeneratorIsRoughlyUniform()
     // Each of the eight expects 10000; five standard deviations is about 470.
     for (int count : counts)
         QVERIFY2(std::abs(count - asks / 8) < 500, qPrintable(QString::number(count)));
+}
+
+void TestFortune::asksWithinOneSecondDiffer()
+{
+    // The program's own clock and generator. Inside one second a clock of whole seconds takes
+    // at most two values, so it can give at most two answers.
+    Ask ask;
+    Form5 answerWindow;
+    QAction sound;
+    QSet<QString> answers;
+    int asks = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 900) {
+        ask([&] { return &answerWindow; }, sound);
+        answers.insert(answerWindow.Label1->text());
+        ++asks;
+        QTest::qSleep(15);
+    }
+    QVERIFY2(asks >= 20, qPrintable(QStringLiteral("only %1 asks in the second").arg(asks)));
+    QVERIFY2(answers.size() > 2, qPrintable(QStringLiteral("%1 asks gave only %2")
+                                                .arg(asks)
+                                                .arg(QStringList(answers.values()).join(", "))));
 }
 
 QTEST_MAIN(TestFortune)

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "platform/sound.h"
+#include "sound/playwave.h"
 #include "support/commands.h"
 #include "support/desktop.h"
 #include "support/processes.h"
@@ -388,6 +389,8 @@ private slots:
     void badFilesGiveSilenceAndDoNoHarm();
     void newSoundCutsOffThePlayingOne();
     void burstPlaysOnlyTheLast();
+    void waitsForTheSoundOnlyWithoutAsync_data();
+    void waitsForTheSoundOnlyWithoutAsync();
     void manyPlaysLeaveNothingBehind();
     void startUpPaysNothing();
     void noSoundServerIsSilence();
@@ -724,6 +727,59 @@ void TestSound::burstPlaysOnlyTheLast()
         wrong = wrongWithCutOff(recording, earlier, 100);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
+}
+
+void TestSound::waitsForTheSoundOnlyWithoutAsync_data()
+{
+    QTest::addColumn<bool>("playWave");
+    QTest::addColumn<unsigned>("flags");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("waits");
+    const unsigned async = platform::SND_ASYNC;
+    const unsigned noDefault = platform::SND_NODEFAULT;
+    QTest::newRow("PlayWave") << true << 0u << "answer.wav" << false;
+    QTest::newRow("SND_ASYNC | SND_NODEFAULT")
+        << false << (async | noDefault) << "answer.wav" << false;
+    QTest::newRow("SND_ASYNC") << false << async << "answer.wav" << false;
+    QTest::newRow("SND_NODEFAULT") << false << noDefault << "answer.wav" << true;
+    QTest::newRow("no flags") << false << 0u << "answer.wav" << true;
+    QTest::newRow("no flags, missing file") << false << 0u << "missing.wav" << false;
+}
+
+void TestSound::waitsForTheSoundOnlyWithoutAsync()
+{
+    QFETCH(bool, playWave);
+    QFETCH(unsigned, flags);
+    QFETCH(QString, name);
+    QFETCH(bool, waits);
+    if (!m_recorder)
+        QSKIP(qPrintable(m_noServer));
+    QVERIFY(waitForSilence());
+    const QString path = windowsPath(name);
+    const bool exists = QFile::exists(hostFile(name));
+    const qint64 from = m_recorder->mark();
+    QElapsedTimer timer;
+    timer.start();
+    if (playWave)
+        PlayWave(path);
+    else
+        QCOMPARE(platform::sndPlaySoundA(path.toLocal8Bit().constData(), flags), exists);
+    const qint64 ms = timer.elapsed();
+    const Samples recording = record(from, Answer.seconds + 1.0);
+
+    const qint64 soundMs = qint64(Answer.seconds * 1000);
+    if (waits) {
+        // Over once the server has played it out, which takes the sound's length at least.
+        QVERIFY2(
+            ms >= soundMs - 20 && ms < soundMs + 1000,
+            qPrintable(
+                QStringLiteral("returned after %1 ms, for a sound of %2 ms").arg(ms).arg(soundMs)));
+    } else {
+        QVERIFY2(ms < FastMs, qPrintable(QStringLiteral("the call took %1 ms").arg(ms)));
+    }
+    const QString wrong =
+        exists ? wrongWithTone(recording, Answer) : wrongWithSilence(recording, 0);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 void TestSound::manyPlaysLeaveNothingBehind()

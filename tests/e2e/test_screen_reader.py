@@ -170,17 +170,21 @@ class ScreenReader(unittest.TestCase):
                  ("the press action", False, None), ("the press action", False, "Return"),
                  ("Return", True, None), ("a click on the ball", True, "Escape")]
         for how, comes_up, hide in steps:
-            since = len(orca.said())
+            shown = None
             if how == "the press action":
-                e2e.press_action(button)
-            elif how == "a click on the ball":
-                program.ask(ball)
+                # The answer window is in front already, so the answer is read out by itself:
+                # only an answer other than the one shown tells which of the two is read out.
+                shown, since = self.press_for_a_new_answer(button, answers[-1])
             else:
-                keys(how)
+                since = len(orca.said())
+                if how == "a click on the ball":
+                    program.ask(ball)
+                else:
+                    keys(how)
             window = e2e.wait_until(
                 lambda: next((w for w in program.windows("The Answer Is")
                               if program.visible(w)), None), 5, "the answer window")
-            shown = e2e.wait_until(program.answer_text, 5, "an answer")
+            shown = shown or e2e.wait_until(program.answer_text, 5, "an answer")
             self.assertIn(shown, ANSWERS)
             expected = ["The Answer Is frame", shown] if comes_up else [shown]
             at = orca.wait_to_say(expected, since, f"the ask by {how}")
@@ -195,6 +199,22 @@ class ScreenReader(unittest.TestCase):
         missing = [a for a in answers if not any(spoken(u, a) for u in said)]
         self.assertEqual(missing, [], f"answers not said in order; asked {answers}")
         note(f"Orca said all {len(answers)} answers in order: {answers}")
+
+    def press_for_a_new_answer(self, button, previous):
+        """Presses the ball until it shows an answer other than previous; gives that answer
+        and how many utterances Orca had made before the press that brought it."""
+        orca, program = self.orca, self.program
+        for _ in range(20):
+            since = len(orca.said())
+            e2e.press_action(button)
+            # Orca reading out an answer tells that the ask is over; an answer read out anew
+            # just as it was may not be.
+            e2e.becomes(lambda: any(spoken(u, a) for u in orca.said()[since:] for a in ANSWERS),
+                        5)
+            shown = e2e.wait_until(program.answer_text, 5, "an answer")
+            if shown != previous:
+                return shown, since
+        raise AssertionError(f"twenty presses of the ball all drew {previous!r}")
 
     def test_speaks_the_sound_item_and_the_help_texts(self):
         orca, program = self.orca, self.program

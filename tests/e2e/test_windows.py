@@ -120,13 +120,17 @@ class WindowsProgram(unittest.TestCase):
                    "the title window to hide")
         return ball
 
-    def ask(self, ball):
-        """Clicks the ball; returns the answer window and the answer heard (None: silence)."""
-        self.recorder.wait_for_silence()
+    @staticmethod
+    def click_ball(ball):
         client = e2e.x_client_rect(ball)
         # Upper middle of the ball: below the menu bar, above the prompt line, and clear of
         # the answer window, which covers the ball's middle.
         click_at(client.x + 30, client.y + 60, ball, "click on the ball")
+
+    def ask(self, ball):
+        """Clicks the ball; returns the answer window and the answer heard (None: silence)."""
+        self.recorder.wait_for_silence()
+        self.click_ball(ball)
         answer = wait_until(lambda: next(iter(visible_windows("The Answer Is")), None), 5,
                             "the answer window to show")
         return answer, self.recorder.hear()
@@ -300,6 +304,33 @@ class WindowsProgram(unittest.TestCase):
         self.assertIsNotNone(n, "nothing was heard")
         self.assertFalse(os.path.exists(log), "the winmm.dll in the working directory was used")
         note("a winmm.dll in the working directory is not used: the system's plays the sound")
+
+    def test_5_plays_through_the_designed_winmm_with_its_flags(self):
+        system = os.path.join(self.drive_c, "windows", "system")
+        self.assertFalse(os.path.exists(system), "a fresh prefix has a c:\\windows\\system")
+        os.makedirs(system)
+        self.addCleanup(shutil.rmtree, system)
+        shutil.copy(FAKE_WINMM, os.path.join(system, "WINMM.DLL"))
+        log = os.path.join(self.tmp, "designed-calls.txt")
+        _, title = self.start(WINEDLLOVERRIDES="winmm=n,b",
+                              ZARVOLT_FAKE_WINMM_LOG=run("winepath", "-w", log).strip())
+        ball = self.open_ball(title)
+
+        def calls():
+            try:
+                with open(log, newline="") as f:
+                    return f.read().splitlines()
+            except FileNotFoundError:
+                return []
+        for asks in range(1, 4):
+            self.click_ball(ball)
+            wait_until(lambda: len(calls()) >= asks, 5, f"ask {asks} to reach sndPlaySoundA")
+        # SND_ASYNC | SND_NODEFAULT: in the background, and silence for a missing file rather
+        # than the system's default sound.
+        for call in calls():
+            self.assertRegex(call, r"^[cC]:\\windows\\[1-8]\.wav 3$")
+        note(f"each ask calls sndPlaySoundA of c:\\WINDOWS\\SYSTEM\\WINMM.DLL with its file "
+             f"and the flags SND_ASYNC | SND_NODEFAULT: {calls()}")
 
     @staticmethod
     def wait_for_focus(xid, what):

@@ -1,48 +1,77 @@
 #!/bin/bash
-# Builds the .deb, installs it with apt, starts the program the way the menu entry does, and
-# purges it again. It changes the machine's installed packages, so it runs only as root.
+# Builds the .deb and checks it as apt and a user meet it: the relations it declares, that apt
+# finds everything it needs to install it here, and that the program unpacked from it starts as
+# its menu entry starts it. It installs nothing, so it runs as any user and leaves the machine
+# as it was.
 set -euo pipefail
 
-. "$(dirname "$0")/lib.sh"
+here=$(dirname "$0")
+. "$here/../../scripts/lib/on-error.sh"
+. "$here/lib.sh"
 build_dir=$(realpath "$1")
-if [[ $(id -u) != 0 ]]; then
-    echo "SKIP: installing a package needs root"
-    exit 77
-fi
 work=$(mktemp -d)
 trap 'kill "${pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-(cd "$work" && cpack -G DEB --config "$build_dir/CPackConfig.cmake" >/dev/null)
+(cd "$work" && cpack -G DEB --config "$build_dir/CPackConfig.cmake" >"$work/cpack.log" 2>&1) \
+    || { cat "$work/cpack.log"; exit 1; }
 deb=$(ls "$work"/zarvolt_*.deb)
 echo "built $(basename "$deb")"
-dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -q '^libqt6widgets6'
-dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -q '^libpulse0'
-dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -q '^libsndfile1'
-dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -q '^fonts-liberation2'
-echo "depends: $(dpkg-deb --field "$deb" Depends)"
 
-DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends "$deb" >"$work/apt.log" 2>&1 \
-    || { cat "$work/apt.log"; exit 1; }
-files=$(dpkg -L zarvolt | while read -r f; do [[ -f "$f" ]] && echo "$f"; done)
-exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/org.zarvolt.Zarvolt.desktop)
-echo "installed; menu entry runs: $exec_line"
+# What the package must declare, one relation a line, alternatives as they stand and versions
+# left out: the libraries it links, the fonts its layouts are measured in, a sound server to
+# play through and an opener for the about text.
+expected=$(cat <<TABLE
+Depends: fonts-liberation2 | fonts-liberation
+Depends: libpulse0
+Depends: libqt6core6
+Depends: libqt6gui6
+Depends: libqt6widgets6
+Depends: libsndfile1
+Recommends: pulseaudio | pipewire-pulse
+Recommends: xdg-utils
+TABLE
+)
+declared() {
+    dpkg-deb --field "$deb" "$1" | tr ',' '\n' | sed -E 's/ *\([^)]*\)//g; s/^ +//; s/ +$//' \
+        | sed "s/^/$1: /"
+}
+actual=$(declared Depends; declared Recommends)
+missing=$(grep -vxF -f <(echo "$actual") <<<"$expected" || true)
+if [[ -n "$missing" ]]; then
+    echo "the package does not declare:"
+    echo "$missing"
+    echo "it declares:"
+    echo "$actual"
+    exit 1
+fi
+echo "declares every relation of the table: $(tr '\n' ';' <<<"$actual")"
 
+# apt resolves the package's dependencies against this machine's packages and its sources, as
+# it would to install it, and changes nothing. A simulation takes no lock, so a real apt run
+# elsewhere on the machine does not make it wait or fail.
+if ! apt-get install --simulate --reinstall --no-install-recommends -o Debug::NoLocking=true \
+    "$deb" >"$work/apt.log" 2>&1 || ! grep -q '^Inst zarvolt ' "$work/apt.log"; then
+    echo "apt would not install the package:"
+    cat "$work/apt.log"
+    exit 1
+fi
+echo "apt would install it: $(grep -c '^Inst ' "$work/apt.log") package(s) in all"
+
+dpkg-deb -x "$deb" "$work/root"
+entry=$work/root/usr/share/applications/org.zarvolt.Zarvolt.desktop
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
 # The Exec line holds no field codes, so it splits on spaces as it stands. It is looked up on
-# the PATH of a user's session, which holds /usr/games where root's does not.
+# the PATH of a user's session, which holds /usr/games where root's does not: here that PATH
+# with every folder in the unpacked tree, so that only the package's files can answer.
 read -ra command <<<"$exec_line"
 user_path=$(sed -n 's/^ENV_PATH[[:space:]]*PATH=//p' /etc/login.defs)
-(cd / && PATH=$user_path && exec "${command[@]}") >"$work/out.log" 2>&1 &
+unpacked_path=$(tr ':' '\n' <<<"$user_path" | sed "s|^|$work/root|" | paste -sd:)
+(cd / && PATH=$unpacked_path && exec "${command[@]}") >"$work/out.log" 2>&1 &
 pid=$!
 if ! title_window_shown "$pid"; then
-    echo "the packaged program showed no title window"; cat "$work/out.log"; exit 1
+    echo "the program unpacked from the package, started as '$exec_line' on the user's PATH" \
+        "($user_path), showed no title window:"
+    cat "$work/out.log"
+    exit 1
 fi
-kill "$pid"; wait "$pid" 2>/dev/null || true
-pid=
-echo "packaged program: title window shown"
-
-DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 purge -y zarvolt >"$work/apt.log" 2>&1 \
-    || { cat "$work/apt.log"; exit 1; }
-if dpkg -s zarvolt >/dev/null 2>&1; then echo "still known to dpkg after purge"; exit 1; fi
-left=$(for f in $files; do [[ -e "$f" ]] && echo "$f"; done || true)
-if [[ -n "$left" ]]; then echo "left behind after purge: $left"; exit 1; fi
-echo "purged: nothing left behind"
+echo "unpacked program started as the menu entry runs it ('$exec_line'): title window shown"

@@ -9,7 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "platform/process.h"
 #include "platform/sound.h"
@@ -25,14 +29,86 @@ constexpr unsigned SoundFlags = platform::SND_ASYNC | platform::SND_NODEFAULT;
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 namespace {
 
 constexpr const char *PlayOnceArgument = "--play-once";
 constexpr int NothingBound = 2;
+// How long WinExec may take: starting a process under Wine takes a few tenths of a second.
+constexpr int StartLimitMs = 2000;
+
+// Beside the test program.
+QString helper(const char *name)
+{
+    return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(name);
+}
 
 QString fakeWinmm()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/fakewinmm.dll");
+    return helper("fakewinmm.dll");
+}
+
+bool place(const QString &from, const QString &to)
+{
+    return QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// The processes that this one started and that still run, under that name.
+QList<DWORD> childrenNamed(const wchar_t *name)
+{
+    QList<DWORD> found;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return found;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == GetCurrentProcessId() &&
+            _wcsicmp(entry.szExeFile, name) == 0)
+            found.append(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+void endChildrenNamed(const wchar_t *name)
+{
+    for (DWORD id : childrenNamed(name)) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+        if (!process)
+            continue;
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, 5000);
+        CloseHandle(process);
+    }
+}
+
+struct Start
+{
+    bool inTime = false;
+    unsigned result = 0;
+};
+
+// WinExec on a thread of its own, so that a WinExec that waits for the program it started
+// fails the test within seconds instead of hanging it: past the limit the program is ended,
+// which lets WinExec come back.
+Start startWithin(const QByteArray &commandLine, unsigned showCommand, const wchar_t *program)
+{
+    auto promise = std::make_shared<std::promise<unsigned>>();
+    std::future<unsigned> done = promise->get_future();
+    std::thread([promise, commandLine, showCommand] {
+        promise->set_value(platform::WinExec(commandLine.constData(), showCommand));
+    }).detach();
+    Start start;
+    start.inTime =
+        done.wait_for(std::chrono::milliseconds(StartLimitMs)) == std::future_status::ready;
+    if (!start.inTime)
+        endChildrenNamed(program);
+    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+        start.result = done.get();
+    return start;
 }
 
 // The visible top-level windows of every notepad.
@@ -74,8 +150,11 @@ class TestPlatformWindows : public QObject
 private slots:
     void bindsWinmmFromTheSystemOnly_data();
     void bindsWinmmFromTheSystemOnly();
+    void fallsBackToTheSystemsWinmmInAProgramWithoutOne();
     void startsTheEditorWithTheWindowStyle_data();
     void startsTheEditorWithTheWindowStyle();
+    void returnsWhateverTheEditorDoes_data();
+    void returnsWhateverTheEditorDoes();
     void failsQuietlyWithoutTheProgram_data();
     void failsQuietlyWithoutTheProgram();
     void findsProgramsAsWindowsDoes();
@@ -103,19 +182,15 @@ void TestPlatformWindows::bindsWinmmFromTheSystemOnly()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QFile::exists(fakeWinmm()));
-    const auto place = [](const QString &to) {
-        return QFile::copy(fakeWinmm(), to) &&
-               QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
-    };
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("designed")));
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("text")));
-    QVERIFY(place(dir.filePath(QStringLiteral("designed/WINMM.DLL"))));
+    QVERIFY(place(fakeWinmm(), dir.filePath(QStringLiteral("designed/WINMM.DLL"))));
     QFile text(dir.filePath(QStringLiteral("text/WINMM.DLL")));
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("not a library\r\n");
     text.close();
     // Planted where a search by bare name would find it first.
-    QVERIFY(place(dir.filePath(QStringLiteral("winmm.dll"))));
+    QVERIFY(place(fakeWinmm(), dir.filePath(QStringLiteral("winmm.dll"))));
 
     const QString log = dir.filePath(QStringLiteral("calls.txt"));
     const QString sound = QDir::toNativeSeparators(dir.filePath(QStringLiteral("answer.wav")));
@@ -144,6 +219,43 @@ void TestPlatformWindows::bindsWinmmFromTheSystemOnly()
     }
 }
 
+// In a program that has no winmm loaded yet, where a search by bare name would look in the
+// program's folder and the working directory. The test's own Wine prefix has nothing at the
+// designed path, so the search for the system's winmm runs.
+void TestPlatformWindows::fallsBackToTheSystemsWinmmInAProgramWithoutOne()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDir root(dir.path());
+    QVERIFY(root.mkpath(QStringLiteral("program")) && root.mkpath(QStringLiteral("work")));
+    const QString program = dir.filePath(QStringLiteral("program/sound-child.exe"));
+    QVERIFY(place(helper("sound-child.exe"), program));
+    QVERIFY(place(fakeWinmm(), dir.filePath(QStringLiteral("program/winmm.dll"))));
+    QVERIFY(place(fakeWinmm(), dir.filePath(QStringLiteral("work/winmm.dll"))));
+
+    const QString log = dir.filePath(QStringLiteral("calls.txt"));
+    QProcess child;
+    child.setProgram(program);
+    child.setArguments({QDir::toNativeSeparators(dir.filePath(QStringLiteral("answer.wav")))});
+    child.setWorkingDirectory(dir.filePath(QStringLiteral("work")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZARVOLT_FAKE_WINMM_LOG"), QDir::toNativeSeparators(log));
+    child.setProcessEnvironment(environment);
+    child.start();
+    QVERIFY(child.waitForFinished(15000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    const char *outcomes[] = {"the system's winmm", "a winmm from outside the system folder",
+                              "no winmm", "a winmm loaded before the first sound",
+                              "a file at the designed path"};
+    const int code = child.exitCode();
+    QVERIFY2(code == 0, qPrintable(QStringLiteral("the child bound %1 (exit code %2): %3")
+                                       .arg(QLatin1String(code >= 0 && code < 5 ? outcomes[code]
+                                                                                : "nothing known"))
+                                       .arg(code)
+                                       .arg(QString::fromLocal8Bit(child.readAll()).trimmed())));
+    QVERIFY2(!QFile::exists(log), "a planted winmm.dll was loaded");
+}
+
 void TestPlatformWindows::startsTheEditorWithTheWindowStyle_data()
 {
     QTest::addColumn<unsigned>("showCommand");
@@ -167,12 +279,9 @@ void TestPlatformWindows::startsTheEditorWithTheWindowStyle()
     about.close();
 
     const QList<HWND> before = notepadWindows();
-    QElapsedTimer clock;
-    clock.start();
-    const unsigned result =
-        platform::WinExec(("notepad " + file.toLocal8Bit()).constData(), showCommand);
-    QVERIFY2(clock.elapsed() < 2000, "WinExec waited for the editor");
-    QVERIFY(result > 31);
+    const Start start = startWithin("notepad " + file.toLocal8Bit(), showCommand, L"notepad.exe");
+    QVERIFY2(start.inTime, "WinExec waited for the editor");
+    QVERIFY(start.result > 31);
 
     HWND editor = waitForNewNotepad(before);
     QVERIFY2(editor, "no notepad window came up");
@@ -186,6 +295,25 @@ void TestPlatformWindows::startsTheEditorWithTheWindowStyle()
     QTRY_VERIFY2_WITH_TIMEOUT(caption().contains(QStringLiteral("about.txt")),
                               qPrintable(caption()), 10000);
     QCOMPARE(bool(IsZoomed(editor)), maximised);
+}
+
+void TestPlatformWindows::returnsWhateverTheEditorDoes_data()
+{
+    QTest::addColumn<QByteArray>("readyAfter");
+    QTest::newRow("ready for input after 10 s") << QByteArray("10000");
+    QTest::newRow("never ready for input") << QByteArray("never");
+}
+
+void TestPlatformWindows::returnsWhateverTheEditorDoes()
+{
+    QFETCH(QByteArray, readyAfter);
+    auto endEditor = qScopeGuard([] { endChildrenNamed(L"standin-editor.exe"); });
+    const QByteArray editor = QDir::toNativeSeparators(helper("standin-editor.exe")).toLocal8Bit();
+    const Start start =
+        startWithin('"' + editor + "\" " + readyAfter, ShowMaximised, L"standin-editor.exe");
+    QVERIFY2(start.inTime, "WinExec waited for the editor");
+    QVERIFY(start.result > 31);
+    QVERIFY2(!childrenNamed(L"standin-editor.exe").isEmpty(), "the editor does not run");
 }
 
 void TestPlatformWindows::failsQuietlyWithoutTheProgram_data()

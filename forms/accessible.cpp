@@ -159,8 +159,6 @@ public:
     {
         if (!s_settler)
             return active;
-        if (window == s_settler->m_leaving)
-            return false;
         return s_settler->m_unsettled ? window == s_settler->m_told : active;
     }
 
@@ -218,8 +216,6 @@ private:
             changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
         if (changed.active) {
             unsettle();
-            if (QApplication::activeWindow() != m_told)
-                m_toldLeft = true;
             return true;
         }
         if (!m_unsettled)
@@ -233,7 +229,6 @@ private:
     {
         if (!m_unsettled) {
             m_unsettled = true;
-            m_toldLeft = false;
             m_focus = 0;
         }
         m_timer.start();
@@ -255,15 +250,16 @@ private:
         }
         QWidget *const told = m_told;
         QWidget *const active = QApplication::activeWindow();
-        const bool again = active == told && m_toldLeft;
         m_unsettled = false;
         m_awaited = nullptr;
         m_told = active;
-        if (told && (told != active || again))
-            tellActivation(told, false);
-        const bool activated = active && (active != told || again);
-        if (activated)
-            tellActivation(active, true);
+        // A window that went and came back in the meantime, as the answer window does on a
+        // click on the ball, is still the one told; its news is read by itself.
+        const bool activated = active != told;
+        if (activated && told)
+            tellActivation(told);
+        if (activated && active)
+            tellActivation(active);
         QAccessibleInterface *focus = m_focus ? QAccessible::accessibleInterface(m_focus) : nullptr;
         if (focus && focus->isValid() && focus->state().focused) {
             QAccessibleEvent focused(focus, QAccessible::Focus);
@@ -279,17 +275,13 @@ private:
         }
     }
 
-    // A window told again that it is active is first told that it was not, so that a screen
-    // reader that has not seen it go reads it anew.
-    void tellActivation(QWidget *window, bool active)
+    // Qt's bridge says whether the window is active now.
+    static void tellActivation(QWidget *window)
     {
-        if (!active)
-            m_leaving = window;
         QAccessible::State changed;
         changed.active = true;
         QAccessibleStateChangeEvent event(window, changed);
         pass(&event);
-        m_leaving = nullptr;
     }
 
     static void tellNews(QWidget *window, const QString &text)
@@ -305,9 +297,7 @@ private:
     static inline QPointer<Settler> s_settler;
     QTimer m_timer;
     bool m_unsettled = false;
-    bool m_toldLeft = false; // the window told last was not the active one at some moment
     QPointer<QWidget> m_told;
-    QPointer<QWidget> m_leaving;
     QPointer<QWidget> m_awaited;
     QElapsedTimer m_awaiting;
     QAccessible::Id m_focus = 0;

@@ -167,9 +167,9 @@ public:
     void announce(QWidget *window, const QString &text)
     {
         if (window->isVisible() && !window->isActiveWindow()) {
-            m_awaited = window;
-            m_awaiting.start();
             unsettle();
+            m_awaited = window;
+            m_unsettledFor.start();
         }
         if (m_unsettled)
             m_news.append({window, text});
@@ -180,8 +180,9 @@ public:
 private:
     // A hand's click, and the window manager's answer to a window that asks to be active.
     static constexpr int settleMs = 150;
-    // A window that the window manager does not activate.
-    static constexpr int awaitMs = 2000;
+    // A held button, or a window that the window manager does not activate, holds back no
+    // longer than this.
+    static constexpr int holdMs = 2000;
 
     explicit Settler(QObject *parent) : QObject(parent)
     {
@@ -229,6 +230,7 @@ private:
     {
         if (!m_unsettled) {
             m_unsettled = true;
+            m_unsettledFor.start();
             m_focus = 0;
         }
         m_timer.start();
@@ -236,10 +238,11 @@ private:
 
     bool settling() const
     {
+        if (m_unsettledFor.elapsed() >= holdMs)
+            return false;
         if (QGuiApplication::mouseButtons() != Qt::NoButton)
             return true;
-        return m_awaited && m_awaited->isVisible() && !m_awaited->isActiveWindow() &&
-               m_awaiting.elapsed() < awaitMs;
+        return m_awaited && m_awaited->isVisible() && !m_awaited->isActiveWindow();
     }
 
     void settle()
@@ -248,40 +251,46 @@ private:
             m_timer.start();
             return;
         }
-        QWidget *const told = m_told;
-        QWidget *const active = QApplication::activeWindow();
         m_unsettled = false;
         m_awaited = nullptr;
-        m_told = active;
-        // A window that went and came back in the meantime, as the answer window does on a
-        // click on the ball, is still the one told; its news is read by itself.
-        const bool activated = active != told;
-        if (activated && told)
-            tellActivation(told);
-        if (activated && active)
-            tellActivation(active);
-        QAccessibleInterface *focus = m_focus ? QAccessible::accessibleInterface(m_focus) : nullptr;
-        if (focus && focus->isValid() && focus->state().focused) {
-            QAccessibleEvent focused(focus, QAccessible::Focus);
-            pass(&focused);
-        }
-        const QList<News> news = std::exchange(m_news, {});
-        for (const auto &[window, text] : news) {
+        const bool activated = tellActiveWindow();
+        tellFocus();
+        for (const auto &[window, text] : std::exchange(m_news, {})) {
             // A window read as it comes up is read with its description.
             const bool readWithWindow =
-                activated && window == active && window->accessibleDescription() == text;
+                activated && window == m_told && window->accessibleDescription() == text;
             if (window && !readWithWindow)
                 tellNews(window, text);
         }
     }
 
-    // Qt's bridge says whether the window is active now.
-    static void tellActivation(QWidget *window)
+    // Whether another window than the one told before is told to be active. A window that
+    // went and came back in the meantime, as the answer window does on a click on the ball,
+    // is still the one told.
+    bool tellActiveWindow()
     {
-        QAccessible::State changed;
-        changed.active = true;
-        QAccessibleStateChangeEvent event(window, changed);
-        pass(&event);
+        QWidget *const told = std::exchange(m_told, QApplication::activeWindow());
+        if (m_told == told)
+            return false;
+        // Qt's bridge says whether each is active now.
+        for (QWidget *window : {told, m_told.data()}) {
+            if (!window)
+                continue;
+            QAccessible::State changed;
+            changed.active = true;
+            QAccessibleStateChangeEvent event(window, changed);
+            pass(&event);
+        }
+        return m_told;
+    }
+
+    void tellFocus()
+    {
+        QAccessibleInterface *focus = m_focus ? QAccessible::accessibleInterface(m_focus) : nullptr;
+        if (focus && focus->isValid() && focus->state().focused) {
+            QAccessibleEvent focused(focus, QAccessible::Focus);
+            pass(&focused);
+        }
     }
 
     static void tellNews(QWidget *window, const QString &text)
@@ -299,7 +308,7 @@ private:
     bool m_unsettled = false;
     QPointer<QWidget> m_told;
     QPointer<QWidget> m_awaited;
-    QElapsedTimer m_awaiting;
+    QElapsedTimer m_unsettledFor;
     QAccessible::Id m_focus = 0;
     QList<News> m_news;
 };

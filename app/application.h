@@ -3,9 +3,10 @@
 #include <QApplication>
 
 // The program's application object. Qt's bridge to the screen readers of Linux desktops tells
-// them of each window's activation as the window system reports it; the windows tell them of
-// it themselves, once it has settled (forms/accessible.h). The bridge hears only of the
-// window system's reports, and so the activations reach the windows as the program's own.
+// them of a window's activation the moment the window system reports it, which a click on the
+// ball makes noisy; the windows tell them once it has settled (forms/accessible.h). The bridge
+// listens only for activations that come from the window system, so they reach the windows as
+// if the program sent them.
 class Application : public QApplication
 {
 public:

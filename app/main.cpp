@@ -1,6 +1,6 @@
-#include <QApplication>
 #include <QIcon>
 
+#include "app/application.h"
 #include "app/windowset.h"
 #include "forms/form1.h"
 #include "forms/look.h"
@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
         !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zarvolt"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
     // Names the menu entry to a Wayland compositor; under X11 the windows' class "Zarvolt"

@@ -3,10 +3,16 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QList>
 #include <QMenu>
 #include <QPointer>
 #include <QTextLayout>
+#include <QTimer>
+
+#include <utility>
 
 #include "forms/ball.h"
 #include "forms/label.h"
@@ -16,22 +22,21 @@ namespace accessible {
 namespace {
 
 // A text for a screen reader to read out as it comes, which Qt 6.4 has no event for: a
-// notification that shows anew with each text. It lives in the accessibility tree only, as the
-// last child of its window.
-class Announcement : public QAccessibleInterface
+// notification that shows anew with each text. It lives in the accessibility tree only, in a
+// status line of its own as the last child of its window: screen readers name a notification's
+// kind before its text, but read a status line's as it stands.
+class Notification : public QAccessibleInterface
 {
 public:
-    explicit Announcement(QWidget *window) : m_window(window) {}
+    explicit Notification(QWidget *window) : m_window(window) {}
 
     void setText(const QString &text) { m_text = text; }
+    void setStatusLine(QAccessibleInterface *statusLine) { m_statusLine = statusLine; }
 
     bool isValid() const override { return m_window; }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return m_window ? m_window->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override
-    {
-        return QAccessible::queryAccessibleInterface(m_window);
-    }
+    QAccessibleInterface *parent() const override { return m_statusLine; }
     QAccessibleInterface *child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
@@ -48,20 +53,65 @@ public:
 
 private:
     QPointer<QWidget> m_window;
+    QAccessibleInterface *m_statusLine = nullptr;
     QString m_text;
 };
 
-// Holds a window's announcement while the window lives.
+class StatusLine : public QAccessibleInterface
+{
+public:
+    StatusLine(QWidget *window, QAccessibleInterface *notification)
+        : m_window(window), m_notification(notification)
+    {
+    }
+
+    bool isValid() const override { return m_window; }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_window ? m_window->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(m_window);
+    }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? m_notification : nullptr;
+    }
+    int childCount() const override { return 1; }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child == m_notification ? 0 : -1;
+    }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text which) const override { return m_notification->text(which); }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::StatusBar; }
+    QAccessible::State state() const override { return {}; }
+
+private:
+    QPointer<QWidget> m_window;
+    QAccessibleInterface *const m_notification;
+};
+
+// Holds a window's status line and its notification while the window lives.
 class Announcer : public QObject
 {
 public:
     explicit Announcer(QWidget *window)
-        : QObject(window), announcement(new Announcement(window)),
-          m_id(QAccessible::registerAccessibleInterface(announcement))
+        : QObject(window), notification(new Notification(window)),
+          statusLine(new StatusLine(window, notification)),
+          m_ids{QAccessible::registerAccessibleInterface(notification),
+                QAccessible::registerAccessibleInterface(statusLine)}
     {
+        notification->setStatusLine(statusLine);
         setObjectName(QString::fromLatin1(name));
     }
-    ~Announcer() override { QAccessible::deleteAccessibleInterface(m_id); }
+    ~Announcer() override
+    {
+        for (QAccessible::Id id : m_ids)
+            QAccessible::deleteAccessibleInterface(id);
+    }
 
     static Announcer *of(const QWidget *window)
     {
@@ -69,11 +119,198 @@ public:
             window->findChild<QObject *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly));
     }
 
-    Announcement *const announcement;
+    void tell(const QString &text)
+    {
+        notification->setText(text);
+        QAccessibleEvent shown(notification, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
+
+    Notification *const notification;
+    StatusLine *const statusLine;
 
 private:
     static constexpr auto name = "zarvolt-announcer";
-    const QAccessible::Id m_id;
+    const QAccessible::Id m_ids[2];
+};
+
+// Tells assistive tools which window is active and what has the focus once that has settled.
+// A click on the ball while the answer window is in front makes the window manager activate
+// the ball window for as long as the click lasts, and the ask then brings the answer window
+// back: told as they come, the two changes are read out in full, the ball window's between two
+// readings of the answer. So a change of the active window is held until no mouse button is
+// down, a window that the program is bringing to the front has come, and nothing has changed
+// for a moment. Meanwhile the windows say that the window told last is still the active one,
+// for a screen reader asks them as it reads a click. Other events pass at once.
+class Settler : public QObject
+{
+public:
+    static Settler *get()
+    {
+        if (!s_settler) {
+            s_settler = new Settler(qApp);
+            QAccessible::installUpdateHandler(&Settler::update);
+        }
+        return s_settler;
+    }
+
+    // Whether the window is to be said to be the active one, which it is as far as Qt knows.
+    static bool saysActive(const QWidget *window, bool active)
+    {
+        if (!s_settler)
+            return active;
+        return s_settler->m_unsettled ? window == s_settler->m_told : active;
+    }
+
+    // The text is read out once the window in front has been told: with the window, as its
+    // description, where the window comes to the front with that text; by itself otherwise.
+    void announce(QWidget *window, const QString &text)
+    {
+        if (window->isVisible() && !window->isActiveWindow()) {
+            unsettle();
+            m_awaited = window;
+            m_unsettledFor.start();
+        }
+        if (m_unsettled)
+            m_news.append({window, text});
+        else
+            tellNews(window, text);
+    }
+
+private:
+    // A hand's click, and the window manager's answer to a window that asks to be active.
+    static constexpr int settleMs = 150;
+    // A held button, or a window that the window manager does not activate, holds back no
+    // longer than this.
+    static constexpr int holdMs = 2000;
+
+    explicit Settler(QObject *parent) : QObject(parent)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(settleMs);
+        connect(&m_timer, &QTimer::timeout, this, &Settler::settle);
+    }
+    ~Settler() override
+    {
+        QAccessible::installUpdateHandler(nullptr);
+        s_settler = nullptr;
+    }
+
+    static void update(QAccessibleEvent *event)
+    {
+        if (s_settler && s_settler->hold(event))
+            return;
+        pass(event);
+    }
+
+    static void pass(QAccessibleEvent *event)
+    {
+        QAccessible::installUpdateHandler(nullptr);
+        QAccessible::updateAccessibility(event);
+        QAccessible::installUpdateHandler(&Settler::update);
+    }
+
+    bool hold(QAccessibleEvent *event)
+    {
+        QAccessible::State changed;
+        if (event->type() == QAccessible::StateChanged)
+            changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
+        if (changed.active) {
+            unsettle();
+            return true;
+        }
+        if (!m_unsettled)
+            return false;
+        if (event->type() == QAccessible::Focus)
+            m_focus = QAccessible::uniqueId(event->accessibleInterface());
+        return event->type() == QAccessible::Focus || changed.focused;
+    }
+
+    void unsettle()
+    {
+        if (!m_unsettled) {
+            m_unsettled = true;
+            m_unsettledFor.start();
+            m_focus = 0;
+        }
+        m_timer.start();
+    }
+
+    bool settling() const
+    {
+        if (m_unsettledFor.elapsed() >= holdMs)
+            return false;
+        if (QGuiApplication::mouseButtons() != Qt::NoButton)
+            return true;
+        return m_awaited && m_awaited->isVisible() && !m_awaited->isActiveWindow();
+    }
+
+    void settle()
+    {
+        if (settling()) {
+            m_timer.start();
+            return;
+        }
+        m_unsettled = false;
+        m_awaited = nullptr;
+        const bool activated = tellActiveWindow();
+        tellFocus();
+        for (const auto &[window, text] : std::exchange(m_news, {})) {
+            // A window read as it comes up is read with its description.
+            const bool readWithWindow =
+                activated && window == m_told && window->accessibleDescription() == text;
+            if (window && !readWithWindow)
+                tellNews(window, text);
+        }
+    }
+
+    // Whether another window than the one told before is told to be active. A window that
+    // went and came back in the meantime, as the answer window does on a click on the ball,
+    // is still the one told.
+    bool tellActiveWindow()
+    {
+        QWidget *const told = std::exchange(m_told, QApplication::activeWindow());
+        if (m_told == told)
+            return false;
+        // Qt's bridge says whether each is active now.
+        for (QWidget *window : {told, m_told.data()}) {
+            if (!window)
+                continue;
+            QAccessible::State changed;
+            changed.active = true;
+            QAccessibleStateChangeEvent event(window, changed);
+            pass(&event);
+        }
+        return m_told;
+    }
+
+    void tellFocus()
+    {
+        QAccessibleInterface *focus = m_focus ? QAccessible::accessibleInterface(m_focus) : nullptr;
+        if (focus && focus->isValid() && focus->state().focused) {
+            QAccessibleEvent focused(focus, QAccessible::Focus);
+            pass(&focused);
+        }
+    }
+
+    static void tellNews(QWidget *window, const QString &text)
+    {
+        Announcer *announcer = Announcer::of(window);
+        if (!announcer)
+            announcer = new Announcer(window);
+        announcer->tell(text);
+    }
+
+    using News = std::pair<QPointer<QWidget>, QString>;
+
+    static inline QPointer<Settler> s_settler;
+    QTimer m_timer;
+    bool m_unsettled = false;
+    QPointer<QWidget> m_told;
+    QPointer<QWidget> m_awaited;
+    QElapsedTimer m_unsettledFor;
+    QAccessible::Id m_focus = 0;
+    QList<News> m_news;
 };
 
 // A top-level window of its own. Qt calls a plain widget a client area ("filler"), however it
@@ -83,28 +320,35 @@ class Window : public QAccessibleWidget
 public:
     explicit Window(QWidget *window) : QAccessibleWidget(window, QAccessible::Window) {}
 
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.active = Settler::saysActive(widget(), state.active);
+        return state;
+    }
+
     int childCount() const override
     {
-        return QAccessibleWidget::childCount() + (announcement() ? 1 : 0);
+        return QAccessibleWidget::childCount() + (statusLine() ? 1 : 0);
     }
     QAccessibleInterface *child(int index) const override
     {
         if (index == QAccessibleWidget::childCount())
-            return announcement();
+            return statusLine();
         return QAccessibleWidget::child(index);
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        if (child && child == announcement())
+        if (child && child == statusLine())
             return QAccessibleWidget::childCount();
         return QAccessibleWidget::indexOfChild(child);
     }
 
 private:
-    QAccessibleInterface *announcement() const
+    QAccessibleInterface *statusLine() const
     {
         const Announcer *announcer = Announcer::of(widget());
-        return announcer ? announcer->announcement : nullptr;
+        return announcer ? announcer->statusLine : nullptr;
     }
 };
 
@@ -320,8 +564,8 @@ private:
 
 QAccessibleInterface *interfaceFor(const QString &className, QObject *object)
 {
-    if (className == QLatin1String("Form1") || className == QLatin1String("Form3") ||
-        className == QLatin1String("Form5"))
+    if (className == QLatin1String("Form1") || className == QLatin1String("Form2") ||
+        className == QLatin1String("Form3") || className == QLatin1String("Form5"))
         return new Window(static_cast<QWidget *>(object));
     if (className == QLatin1String("Ball"))
         return new BallButton(static_cast<Ball *>(object));
@@ -341,18 +585,14 @@ void install()
         return true;
     }();
     Q_UNUSED(installed);
+    Settler::get();
 }
 
 void announce(QWidget *window, const QString &text)
 {
     if (!QAccessible::isActive() || text.isEmpty())
         return;
-    Announcer *announcer = Announcer::of(window);
-    if (!announcer)
-        announcer = new Announcer(window);
-    announcer->announcement->setText(text);
-    QAccessibleEvent shown(announcer->announcement, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
+    Settler::get()->announce(window, text);
 }
 
 } // namespace accessible

@@ -32,8 +32,7 @@ Form5::Form5(QWidget *parent) : QWidget(parent), Label1(new Label(QString(), thi
     // answer that comes while the window is in front already is read out by itself.
     connect(Label1, &Label::textChanged, this, [this](const QString &text) {
         setAccessibleDescription(text);
-        if (isActiveWindow())
-            accessible::announce(this, text);
+        accessible::announce(this, text);
     });
 
     new OuterFrame(this, twips::rect(3375, 1455, 2790, 3150), {Label1},

@@ -22,6 +22,13 @@ if orca.debug.debugFile:
 # Without a sound card speech-dispatcher waits for one, and Orca for speech-dispatcher; the
 # voice is made as usual and goes to ALSA's null device.
 ASOUNDRC = "pcm.!default { type null }\n"
+# How long Orca must have taken in nothing before all it says of an action is counted: well
+# over the time it takes to read a window, and over the moment the program waits for a change
+# of the active window to settle.
+QUIET_SECONDS = 1.5
+PROMPT = "Speak. Zarvolt will hear you."
+# How long to wait for another user of Orca to finish.
+OTHER_ORCA_SECONDS = 180
 SPEECHD_CONF = """\
 AudioOutputMethod "alsa"
 AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
@@ -58,10 +65,12 @@ class Orca:
     """One run of Orca with a home of its own, and the speech-dispatcher it speaks through."""
 
     def __init__(self, home):
-        others = running_orcas()
-        if others:
-            raise AssertionError(f"Orca already runs for this user (pid {', '.join(others)}): "
-                                 "it allows one instance per user")
+        # Another run of this test, from another build on the same machine, may hold it for
+        # a while.
+        if not e2e.becomes(lambda: not running_orcas(), OTHER_ORCA_SECONDS, interval=0.5):
+            raise AssertionError(f"Orca already runs for this user (pid "
+                                 f"{', '.join(running_orcas())}): it allows one instance per "
+                                 "user")
         prefs = os.path.join(home, "orca")
         config = os.path.join(home, ".config")
         os.makedirs(prefs)
@@ -129,6 +138,17 @@ class Orca:
             raise AssertionError(f"Orca did not say {expected} for {what}; it said "
                                  f"{self.said()[since:]}") from None
 
+    def all_said(self, since, quiet=QUIET_SECONDS, timeout=30):
+        """What Orca said after utterance number since, once it has been idle for quiet
+        seconds: it writes to its debug log for every event it takes in, so a log that has
+        stopped growing means it has handled all it was told."""
+        def idle():
+            self._running()
+            size = os.path.getsize(self.log_path)
+            return e2e.holds_for(lambda: os.path.getsize(self.log_path) == size, quiet)
+        e2e.wait_until(idle, timeout, "Orca to fall silent", interval=0)
+        return self.said()[since:]
+
     def stop(self):
         stop(self.process)
         stop(self.speechd)
@@ -136,10 +156,8 @@ class Orca:
 
 
 def spoken(utterance, text):
-    """Whether Orca said text in the utterance: it ends a sentence with a full stop of its own,
-    and names a notification before its text."""
-    said = utterance.rstrip().removeprefix("notification ")
-    return said in (text, text + ".")
+    """Whether Orca said text as the utterance: it ends a sentence with a full stop of its own."""
+    return utterance.rstrip() in (text, text + ".")
 
 
 class ScreenReader(unittest.TestCase):
@@ -152,53 +170,84 @@ class ScreenReader(unittest.TestCase):
                                                    seconds=0.3), screen_reader=True)
         self.addCleanup(self.program.stop)
 
-    def test_speaks_every_answer_as_it_appears(self):
+    def assert_said_once(self, heard, text, gone, what):
+        """text said exactly once in heard, and gone, the text it replaced, not at all."""
+        self.assertEqual(sum(spoken(u, text) for u in heard), 1,
+                         f"{what}: Orca said {text!r} other than once: {heard}")
+        if gone not in (None, text):
+            self.assertFalse(any(spoken(u, gone) for u in heard),
+                             f"{what}: Orca said {gone!r}, which {text!r} replaced: {heard}")
+        self.assertFalse(any(u.startswith("notification") for u in heard),
+                         f"{what}: Orca named a kind before a text: {heard}")
+
+    def click_ball(self, ball, hold):
+        """A click on the ball, its button held down for hold seconds as a hand holds it."""
+        x, y = self.program.ball_point(ball)
+        e2e.expect_over(x, y, self.program.xid(ball), "the click on the ball")
+        e2e.pointer("mousemove", str(x), str(y), "mousedown", "1", "sleep", str(hold),
+                    "mouseup", "1")
+
+    def test_speaks_each_answer_once(self):
         orca, program = self.orca, self.program
         title = ", ".join(["Zarvolt", "Version 2", e2e.SETTINGS["notice"]])
         at = orca.wait_to_say(["Zarvolt frame", title], 0, "the title window")
         note(f"the title window is read as 'Zarvolt frame', {title!r}")
         keys("Return")
-        at = orca.wait_to_say(["Zarvolt push button", "Speak. Zarvolt will hear you."], at,
-                              "the ball window")
+        at = orca.wait_to_say(["Zarvolt push button", PROMPT], at, "the ball window")
         note("Enter opens the ball window, read as a push button 'Zarvolt' with the prompt")
-        ball = program.window("Zarvolt", holding="Speak. Zarvolt will hear you.")
+        ball = program.window("Zarvolt", holding=PROMPT)
         button = find(ball, "push button", "Zarvolt")
+        # (how the ask is made, where the answer window is before it: "hidden", "in front",
+        # or "behind" the ball window, which has the keyboard)
+        steps = [("Return", "hidden"),
+                 ("a click", "in front"), ("a held click", "in front"), ("a click", "in front"),
+                 ("a held click", "in front"), ("a click", "in front"),
+                 ("the press action", "in front"), ("Return", "behind"), ("space", "behind"),
+                 ("a held click", "hidden"), ("space", "hidden"), ("a click", "hidden")]
         answers = []
-        # (how the ask is made, whether the answer window comes up with it, the key that
-        # hides the answer window after it, if one does)
-        steps = [("Return", True, "Escape"), ("space", True, None),
-                 ("the press action", False, None), ("the press action", False, "Return"),
-                 ("Return", True, None), ("a click on the ball", True, "Escape")]
-        for how, comes_up, hide in steps:
+        old = None
+        for how, before in steps:
+            what = f"an ask by {how} with the answer window {before}"
+            answer = next(iter(program.windows("The Answer Is")), None)
+            since = len(orca.said())
+            if before == "hidden" and answer and program.mapped(answer):
+                keys("Escape")
+                e2e.wait_until(lambda: not program.mapped(answer), 5, "Escape to hide it")
+                orca.wait_to_say(["Zarvolt push button", PROMPT], since, "the ball again")
+            elif before == "behind":
+                # A click on the prompt line brings the ball window to the front and asks
+                # nothing.
+                program.click(program.prompt(ball), ball, "click on the prompt line")
+                orca.wait_to_say(["Zarvolt push button", PROMPT], since, "the ball window")
+                self.assertFalse(any(u.startswith("The Answer Is") for u in orca.all_said(since)),
+                                 "a click on the prompt line brought the answer window up")
+            since = len(orca.said())
             shown = None
             if how == "the press action":
-                # The answer window is in front already, so the answer is read out by itself:
-                # only an answer other than the one shown tells which of the two is read out.
-                shown, since = self.press_for_a_new_answer(button, answers[-1])
+                # An answer other than the one shown tells which of the two is read out.
+                shown, since = self.press_for_a_new_answer(button, old)
+            elif how.endswith("click"):
+                self.click_ball(ball, 0.15 if how == "a held click" else 0)
             else:
-                since = len(orca.said())
-                if how == "a click on the ball":
-                    program.ask(ball)
-                else:
-                    keys(how)
-            window = e2e.wait_until(
-                lambda: next((w for w in program.windows("The Answer Is")
-                              if program.visible(w)), None), 5, "the answer window")
+                keys(how)
+            e2e.wait_until(lambda: any(program.visible(w)
+                                       for w in program.windows("The Answer Is")),
+                           5, "the answer window")
             shown = shown or e2e.wait_until(program.answer_text, 5, "an answer")
             self.assertIn(shown, ANSWERS)
-            expected = ["The Answer Is frame", shown] if comes_up else [shown]
-            at = orca.wait_to_say(expected, since, f"the ask by {how}")
+            expected = [shown] if before == "in front" else ["The Answer Is frame", shown]
+            orca.wait_to_say(expected, since, what)
+            heard = orca.all_said(since)
+            self.assert_said_once(heard, shown, old, what)
+            if not how.startswith(("Return", "space")):
+                # The user has only clicked the ball, or pressed it from a screen reader.
+                self.assertFalse(any(u.startswith("Zarvolt") or spoken(u, PROMPT)
+                                     for u in heard),
+                                 f"{what}: Orca read the ball window: {heard}")
+            note(f"{what}: Orca said {heard}")
             answers.append(shown)
-            note(f"an ask by {how} is spoken as {expected}")
-            if hide:
-                keys(hide)
-                e2e.wait_until(lambda: not program.mapped(window), 5, f"{hide} to hide it")
-                at = orca.wait_to_say(["Zarvolt push button"], at, "the ball again")
-        # Every answer, in the order they were shown, among the rest of what Orca said.
-        said = iter(orca.said())
-        missing = [a for a in answers if not any(spoken(u, a) for u in said)]
-        self.assertEqual(missing, [], f"answers not said in order; asked {answers}")
-        note(f"Orca said all {len(answers)} answers in order: {answers}")
+            old = shown
+        note(f"Orca said each of the {len(answers)} answers once: {answers}")
 
     def press_for_a_new_answer(self, button, previous):
         """Presses the ball until it shows an answer other than previous; gives that answer
@@ -230,12 +279,28 @@ class ScreenReader(unittest.TestCase):
         keys("F10", "Down", "Return")
         at = orca.wait_to_say(["Help frame", "E-Mail Author push button"], at, "the help window")
         contact = f"Send mail to {e2e.SETTINGS['email']}"
+        old = None
         for move, press, text in ((None, "Return", contact), ("Tab", "space", HELP_SENTENCE),
                                   (None, "Return", HELP_SENTENCE),
                                   ("shift+Tab", "space", contact)):
+            since = len(orca.said())
             keys(*[k for k in (move, press) if k])
-            at = orca.wait_to_say([text], at, f"{press} on a help button")
-            note(f"{press} on a help button is followed by {text[:40]!r}...")
+            what = f"{press} on a help button"
+            orca.wait_to_say([text], since, what)
+            heard = orca.all_said(since)
+            self.assert_said_once(heard, text, old, what)
+            note(f"{what}: Orca said {heard}")
+            old = text
+        help_window = program.window("Help")
+        for caption, text in (("Help", HELP_SENTENCE), ("E-Mail Author", contact)):
+            since = len(orca.said())
+            what = f"a click on {caption!r}"
+            program.click(find(help_window, "push button", caption), help_window, what)
+            orca.wait_to_say([text], since, what)
+            heard = orca.all_said(since)
+            self.assert_said_once(heard, text, old, what)
+            note(f"{what}: Orca said {heard}")
+            old = text
 
 
 if __name__ == "__main__":

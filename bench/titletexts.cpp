@@ -5,15 +5,19 @@
 #include <QWidget>
 
 // The floor for start-up: a window of plain Qt showing the title window's three texts in the
-// same fonts, sizes, places and colours, with nothing of ours. Asks for the families the title
-// window asks for, with the same stand-ins, so that both load the same font files.
+// same fonts, sizes, places and colours, with nothing of ours. Asks for the faces the title
+// window asks for, so that both load the same font files.
 namespace {
 
 QLabel *text(QWidget *window, const QString &words, QRect place, qreal points, bool filled)
 {
     auto *label = new QLabel(words, window);
     label->setGeometry(place);
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font;
+    font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(points);
     font.setBold(true);
     label->setFont(font);
@@ -31,10 +35,6 @@ QLabel *text(QWidget *window, const QString &words, QRect place, qreal points, b
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Microsoft Sans Serif"),
-                                QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                                QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
     QWidget window;
     window.setWindowTitle(QStringLiteral("Zarvolt"));
     window.setGeometry(76, 115, 491, 268);

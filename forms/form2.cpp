@@ -26,6 +26,7 @@ Form2::Form2(QWidget *parent)
       Help(About->addAction(QStringLiteral("Help"))),
       Sound(About->addAction(QStringLiteral("Sound")))
 {
+    look::settleDesktopFonts();
     setWindowTitle(QStringLiteral("Zarvolt"));
     setWindowIcon(look::icon(QStringLiteral("smiley")));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -29,6 +29,7 @@ Form3::Form3(QWidget *parent)
       Label1(new Label(QString(), this))
 {
     accessible::install();
+    look::settleDesktopFonts();
     setWindowTitle(QStringLiteral("Help"));
     setWindowIcon(look::icon(QStringLiteral("question")));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -1,41 +1,31 @@
 #include "look.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
+#include <QList>
 #include <QPalette>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
 
+#include <utility>
+
+#include "platform/desktopfont.h"
+
 namespace look {
 
 namespace {
 
-// Metric look-alikes first, then fonts that Debian installs widely.
-void insertFontSubstitutions()
+QFont font(const char *family, qreal points, QFont::Weight weight, QFont::StyleHint kind)
 {
-    static const bool inserted = [] {
-        QFont::insertSubstitutions(QString::fromLatin1(msSansSerifFamily),
-                                   {QStringLiteral("Microsoft Sans Serif"),
-                                    QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                                    QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
-        QFont::insertSubstitutions(QString::fromLatin1(romanFamily),
-                                   {QStringLiteral("Times New Roman"),
-                                    QStringLiteral("Liberation Serif"), QStringLiteral("Tinos"),
-                                    QStringLiteral("Nimbus Roman"),
-                                    QStringLiteral("DejaVu Serif")});
-        return true;
-    }();
-    Q_UNUSED(inserted);
-}
-
-QFont font(const char *family, qreal points, QFont::Weight weight)
-{
-    insertFontSubstitutions();
-    QFont font(QString::fromLatin1(family));
+    QFont font;
+    font.setFamilies(standIns(QString::fromLatin1(family)));
+    // Where none of them is there, the system's choice is at least of the same kind.
+    font.setStyleHint(kind);
     font.setPointSizeF(points);
     font.setWeight(weight);
     return font;
@@ -43,14 +33,50 @@ QFont font(const char *family, qreal points, QFont::Weight weight)
 
 } // namespace
 
+QStringList standIns(const QString &family)
+{
+    // First what every Windows since 2000 has; then Liberation, of the same metrics, which
+    // Wine draws for those two and Debian's Wine comes with; then fonts Debian installs widely.
+    if (family == QLatin1String(msSansSerifFamily))
+        return {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
+                QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans"),
+                QStringLiteral("DejaVu Sans")};
+    if (family == QLatin1String(romanFamily))
+        return {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
+                QStringLiteral("Tinos"), QStringLiteral("Nimbus Roman"),
+                QStringLiteral("DejaVu Serif")};
+    return {family};
+}
+
 QFont msSansSerif(qreal points, QFont::Weight weight)
 {
-    return font(msSansSerifFamily, points, weight);
+    return font(msSansSerifFamily, points, weight, QFont::SansSerif);
 }
 
 QFont roman(qreal points)
 {
-    return font(romanFamily, points, QFont::Normal);
+    return font(romanFamily, points, QFont::Normal, QFont::Serif);
+}
+
+void settleDesktopFonts()
+{
+    static const bool settled = [] {
+        // The desktop sets these classes' fonts apart from the rest. All are read first:
+        // setting the application's font forgets the classes' own.
+        QList<std::pair<const char *, QFont>> missing;
+        for (const char *kind :
+             {static_cast<const char *>(nullptr), "QMenuBar", "QMenu", "QPushButton", "QLabel"}) {
+            if (const QFont desktop = QApplication::font(kind); !platform::drawsAsNamed(desktop))
+                missing.append({kind, desktop});
+        }
+        for (auto &[kind, font] : missing) {
+            font.setFamilies(standIns(QString::fromLatin1(msSansSerifFamily)));
+            font.setStyleHint(QFont::SansSerif);
+            QApplication::setFont(font, kind);
+        }
+        return true;
+    }();
+    Q_UNUSED(settled);
 }
 
 void paint(QWidget *widget, const QColor &background, const QColor &text)

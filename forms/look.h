@@ -2,11 +2,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QStringList>
 
 class QIcon;
 class QImage;
 class QPixmap;
-class QString;
 class QWidget;
 
 // The colours, fonts and pictures the windows are drawn with.
@@ -20,10 +20,19 @@ inline constexpr QColor navy{0, 0, 128};
 inline constexpr auto msSansSerifFamily = "MS Sans Serif";
 inline constexpr auto romanFamily = "Roman";
 
-// The design's named families. Hosts without them get close free fonts of the same kind
-// through Qt's font substitution, so the widgets keep asking for the names themselves.
+// The faces drawn for one of the design's families, in the order they are looked for. The
+// design's own are bitmap fonts, which Qt 6 does not draw: on Windows, and under Wine, whose
+// "MS Sans Serif" holds bitmaps only, asking for them by name would draw some other font.
+QStringList standIns(const QString &family);
+
+// The design's named families, drawn in their stand-ins.
 QFont msSansSerif(qreal points, QFont::Weight weight);
 QFont roman(qreal points);
+
+// Keeps the desktop's own fonts for the menus, buttons and texts that the design leaves to
+// it; only where the system lacks the face one of them names, the design's sans stand-ins
+// take its place, at its size. Done once, by the windows that use them.
+void settleDesktopFonts();
 
 // Fills the widget's whole rectangle with the background colour. A text colour that is not
 // given leaves the window text colour of the user's scheme.

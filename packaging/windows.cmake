@@ -51,26 +51,40 @@ endforeach()
 install(FILES ${bin}/platforms/qwindows.dll DESTINATION ${CMAKE_INSTALL_BINDIR}/platforms)
 install(FILES ${bin}/styles/qwindowsvistastyle.dll DESTINATION ${CMAKE_INSTALL_BINDIR}/styles)
 set(CPACK_STRIP_FILES ON)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 
-set(CPACK_GENERATOR NSIS ZIP)
+# A Windows user's documents, in Windows' line endings, which every editor there opens.
+set(docs ${CMAKE_CURRENT_BINARY_DIR}/windows)
+configure_file(windows/README.txt.in ${docs}/README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${docs}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${docs}/README.txt ${docs}/LICENSE.txt DESTINATION .)
+
+# The zip, made by CPack.
+set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME zarvolt)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Zarvolt developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_FILE_NAME zarvolt-${PROJECT_VERSION}-win64)
-set(CPACK_PACKAGE_INSTALL_DIRECTORY Zarvolt)
-set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Zarvolt)
-# The Start-menu entry: bin/zarvolt.exe, shown as "Zarvolt".
-set(CPACK_PACKAGE_EXECUTABLES zarvolt Zarvolt)
-set(CPACK_NSIS_DISPLAY_NAME Zarvolt)
-set(CPACK_NSIS_PACKAGE_NAME Zarvolt)
-set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\\\zarvolt.exe)
-set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/forms/assets/smiley.ico)
-set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/forms/assets/smiley.ico)
-set(CPACK_NSIS_CONTACT ${ZARVOLT_AUTHOR_EMAIL})
-set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-set(CPACK_NSIS_EXECUTABLE ${CMAKE_CURRENT_SOURCE_DIR}/makensis-amd64)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/commit-times.cmake)
 include(CPack)
+
+# The installer, from our own script (windows/zarvolt.nsi): CPack's NSIS generator installs for
+# all users only. `cmake --build BUILD --target installer` stages the install tree, lists its
+# files for the installer and the uninstaller, and runs makensis on them.
+find_program(ZARVOLT_MAKENSIS makensis REQUIRED)
+set(stage ${CMAKE_CURRENT_BINARY_DIR}/installer-root)
+set(lists ${CMAKE_CURRENT_BINARY_DIR}/installer-lists)
+set(ZARVOLT_INSTALLER ${PROJECT_BINARY_DIR}/zarvolt-${PROJECT_VERSION}-win64.exe)
+add_custom_target(installer
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
+    COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${stage} --strip
+    COMMAND ${CMAKE_COMMAND} -DROOT=${stage} -DFILES=${lists}/files.nsh
+            -DUNFILES=${lists}/unfiles.nsh -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/nsis-files.cmake
+    COMMAND ${ZARVOLT_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION}
+            "-DPUBLISHER=${CPACK_PACKAGE_VENDOR}" -DCONTACT=${ZARVOLT_AUTHOR_EMAIL}
+            -DFILES=${lists}/files.nsh -DUNFILES=${lists}/unfiles.nsh
+            -DICON=${PROJECT_SOURCE_DIR}/forms/assets/smiley.ico -DLICENSE=${docs}/LICENSE.txt
+            -DOUTFILE=${ZARVOLT_INSTALLER} ${CMAKE_CURRENT_SOURCE_DIR}/windows/zarvolt.nsi
+    BYPRODUCTS ${ZARVOLT_INSTALLER}
+    VERBATIM)
+add_dependencies(installer zarvolt windows_runtime)

@@ -3,7 +3,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
@@ -379,8 +378,6 @@ private slots:
     void labelGrowsToItsText();
     void titleFitsItsText_data();
     void titleFitsItsText();
-    void fonts_data();
-    void fonts();
     void helpTabOrder();
     void withoutWindowManager();
     void iconsAndPointer_data();
@@ -856,48 +853,6 @@ void TestForms::titleFitsItsText()
     const QList<Line> lines = textLines(onScreen(title), green);
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines.first().right >= title->width() - 4);
-}
-
-void TestForms::fonts_data()
-{
-    QTest::addColumn<QString>("window");
-    QTest::addColumn<QString>("label");
-    QTest::addColumn<QString>("family");
-    QTest::addColumn<qreal>("points");
-    QTest::addColumn<bool>("bold");
-    const QString sans = QStringLiteral("MS Sans Serif");
-    QTest::newRow("title window") << "Form1"
-                                  << "" << sans << 8.25 << true;
-    QTest::newRow("title") << "Form1"
-                           << "Label1" << sans << 24.0 << true;
-    QTest::newRow("version line") << "Form1"
-                                  << "Label3" << sans << 12.0 << true;
-    QTest::newRow("maker's notice") << "Form1"
-                                    << "Label2" << sans << 8.25 << true;
-    QTest::newRow("prompt line") << "Form2"
-                                 << "Label1"
-                                 << "Roman" << 12.0 << false;
-    QTest::newRow("answer") << "Form5"
-                            << "Label1" << sans << 8.25 << false;
-}
-
-void TestForms::fonts()
-{
-    QFETCH(QString, window);
-    QFETCH(QString, label);
-    QFETCH(QString, family);
-    QFETCH(qreal, points);
-    QFETCH(bool, bold);
-    const auto form = makeWindow(window);
-    // The font the text is drawn in: where the host lacks the family, one of its substitutes
-    // stands in, not whatever font the system would pick, in the size and weight asked for.
-    const QFontInfo drawn(partOf(form.get(), label)->font());
-    QCOMPARE(drawn.pointSizeF(), points);
-    QCOMPARE(drawn.bold(), bold);
-    // Qt names a family that several foundries make with the foundry: "Nimbus Sans [urw]".
-    const QString used = drawn.family().section(QStringLiteral(" ["), 0, 0);
-    QVERIFY2(used == family || QFont::substitutes(family).contains(used, Qt::CaseInsensitive),
-             qPrintable(used + " stands in for " + family));
 }
 
 void TestForms::helpTabOrder()

@@ -8,6 +8,7 @@ AT-SPI does not reach a Windows program.
 
 import argparse
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -23,7 +24,12 @@ from zarvolt_e2e import TONES, click_at, note, run, wait_until
 
 INSTALLER = None
 FAKE_WINMM = None
-PROGRAM = r"C:\Program Files\Zarvolt\bin\zarvolt.exe"
+UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Zarvolt"
+# What the installer puts in its folder, and nothing more.
+INSTALLED = ["LICENSE.txt", "README.txt", "Uninstall.exe", "bin/Qt6Core.dll", "bin/Qt6Gui.dll",
+             "bin/Qt6Widgets.dll", "bin/libgcc_s_seh-1.dll", "bin/libstdc++-6.dll",
+             "bin/libwinpthread-1.dll", "bin/platforms/qwindows.dll",
+             "bin/styles/qwindowsvistastyle.dll", "bin/zarvolt.exe"]
 
 # Outer widths and places of the windows' designs, and where controls sit in the client area.
 TITLE_WIDTH = 491
@@ -62,6 +68,73 @@ def net_wm_state(xid):
     return run("xprop", "-id", str(xid), "_NET_WM_STATE")
 
 
+def registry_key(prefix, hive, key):
+    """The values of a key in a Wine prefix's registry files, as {name: str or int}, or None
+    where there is no such key: user.reg holds HKEY_CURRENT_USER, system.reg
+    HKEY_LOCAL_MACHINE. Wine writes them when its server ends."""
+    path = os.path.join(prefix, {"HKCU": "user.reg", "HKLM": "system.reg"}[hive])
+    wanted = "[" + key.replace("\\", "\\\\") + "]"
+    values = None
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("["):
+                if values is not None:
+                    break
+                if line.split("]")[0] + "]" == wanted:
+                    values = {}
+                continue
+            if values is None:
+                continue
+            match = re.match(r'^"((?:[^"\\]|\\.)*)"=(.*)$', line)
+            if not match:
+                continue
+            name = re.sub(r"\\(.)", r"\1", match.group(1))
+            value = match.group(2)
+            if value.startswith("dword:"):
+                values[name] = int(value[6:], 16)
+            elif value.startswith('"'):
+                values[name] = re.sub(r"\\(.)", r"\1", value[1:-1])
+    return values
+
+
+def files_under(folder):
+    """Every file under folder, relative to it with forward slashes, sorted."""
+    found = []
+    for root, _, files in os.walk(folder):
+        found += [os.path.relpath(os.path.join(root, f), folder).replace(os.sep, "/")
+                  for f in files]
+    return sorted(found)
+
+
+def silent_install(prefix, *switches):
+    env = wine_env(prefix)
+    result = subprocess.run(["wine", INSTALLER, "/S", *switches], env=env, timeout=180,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=env, check=True, timeout=120)
+    assert result.returncode == 0, f"the silent install exited with {result.returncode}"
+
+
+def silent_uninstall(prefix, install_dir):
+    env = wine_env(prefix)
+    subprocess.run(["wine", os.path.join(install_dir, "Uninstall.exe"), "/S"], env=env,
+                   timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The uninstaller runs on from a copy of itself, so its files go a moment later.
+    wait_until(lambda: not os.path.exists(os.path.join(install_dir, "Uninstall.exe")), 60,
+               "the uninstaller to remove the program")
+    subprocess.run(["wineserver", "-w"], env=env, timeout=120)
+
+
+def wine_output(prefix, *argv):
+    """What a command run in the prefix prints, stripped."""
+    return subprocess.run(argv, env=wine_env(prefix), check=True, capture_output=True,
+                          text=True, timeout=60).stdout.strip()
+
+
+def unix_path(prefix, windows_path):
+    return wine_output(prefix, "winepath", "-u", windows_path)
+
+
 def wine_env(prefix, **extra):
     env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
     env.update(extra)
@@ -80,12 +153,13 @@ class WindowsProgram(unittest.TestCase):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         subprocess.run(["wineserver", "-w"], env=env, check=True, timeout=120)
         note(f"a fresh Wine prefix in {time.monotonic() - started:.1f} s")
-        result = subprocess.run(["wine", INSTALLER, "/S"], env=env, timeout=180,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"], env=env, check=True, timeout=120)
-        assert result.returncode == 0, f"the silent install exited with {result.returncode}"
+        silent_install(cls.prefix)
         cls.drive_c = os.path.join(cls.prefix, "drive_c")
-        cls.install_dir = os.path.join(cls.drive_c, "Program Files", "Zarvolt")
+        # Per user, where Windows keeps the programs a user installs for themselves.
+        entry = registry_key(cls.prefix, "HKCU", UNINSTALL_KEY) or {}
+        cls.location = entry.get("InstallLocation", "")
+        cls.program = cls.location + r"\bin\zarvolt.exe"
+        cls.install_dir = unix_path(cls.prefix, cls.location) if cls.location else ""
         # The user's own files: eight tones, n.wav at TONES[n - 1], and the about text.
         e2e.make_prefix(cls.prefix)
 
@@ -104,7 +178,7 @@ class WindowsProgram(unittest.TestCase):
     def start(self, cwd=None, **env):
         log = open(os.path.join(self.tmp, "zarvolt.log"), "w")
         self.addCleanup(log.close)
-        process = subprocess.Popen(["wine", PROGRAM], env=wine_env(self.prefix, **env),
+        process = subprocess.Popen(["wine", self.program], env=wine_env(self.prefix, **env),
                                    cwd=cwd or self.tmp, stdin=subprocess.DEVNULL,
                                    stdout=log, stderr=subprocess.STDOUT)
         self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
@@ -153,13 +227,33 @@ class WindowsProgram(unittest.TestCase):
             return set()  # none
 
     def test_0_installed(self):
-        for path in ("bin/zarvolt.exe", "bin/Qt6Core.dll", "bin/Qt6Gui.dll",
-                     "bin/Qt6Widgets.dll", "bin/platforms/qwindows.dll",
-                     "bin/libstdc++-6.dll", "bin/libwinpthread-1.dll", "LICENSE", "Uninstall.exe"):
-            self.assertTrue(os.path.isfile(os.path.join(self.install_dir, path)),
-                            f"{path} is not installed")
-        self.assertTrue(self.start_menu_entries(), "no Start-menu entry")
-        note("installed into Program Files with a Start-menu entry and an uninstaller")
+        local = wine_output(self.prefix, "wine", "cmd", "/c", "echo %LOCALAPPDATA%")
+        self.assertEqual(self.location.lower(), local.lower() + r"\programs\zarvolt",
+                         "not installed into the user's own programs folder")
+        self.assertEqual(files_under(self.install_dir), INSTALLED)
+        entries = self.start_menu_entries()
+        self.assertEqual(len(entries), 1, f"Start-menu entries: {entries}")
+        self.assertIn(os.path.join("users", ""), entries[0],
+                      "the Start-menu entry is not the user's own")
+        self.assertIsNone(registry_key(self.prefix, "HKLM", UNINSTALL_KEY),
+                          "a per-user install wrote an entry for all users")
+        note(f"installed for the user into {self.location}, with a Start-menu entry of theirs "
+             "and an uninstaller")
+
+        for name in ("README.txt", "LICENSE.txt"):
+            with open(os.path.join(self.install_dir, name), "rb") as f:
+                text = f.read()
+            self.assertGreater(text.count(b"\r\n"), 10, f"{name} has no CRLF line endings")
+            self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), f"{name} has a bare LF")
+        with open(os.path.join(self.install_dir, "README.txt"), "rb") as f:
+            readme = f.read().decode("ascii")
+        for needed in (r"c:\windows\1.wav", r"c:\windows\8.wav", r"c:\windows\zarvolt.txt",
+                       "Uninstall"):
+            self.assertIn(needed, readme)
+        note("README.txt and LICENSE.txt in CRLF line endings; README.txt names the sound "
+             "files, the about text and how to uninstall")
+
+        self.assert_entry("HKCU", self.location)
 
         exe = pefile.PE(os.path.join(self.install_dir, "bin", "zarvolt.exe"))
         self.assertEqual(exe.OPTIONAL_HEADER.Subsystem,
@@ -177,6 +271,28 @@ class WindowsProgram(unittest.TestCase):
         self.assertEqual(self.icon_sizes(exe), [(32, 32), (16, 16)])
         note("zarvolt.exe is a GUI program with the version record (Zarvolt 1.00) and the "
              "smiley icon in 32 and 16 pixels")
+
+    def assert_entry(self, hive, location):
+        """The Programs and Features entry of an installation at location."""
+        entry = registry_key(self.prefix, hive, UNINSTALL_KEY)
+        self.assertIsNotNone(entry, f"no Programs and Features entry in {hive}")
+        self.assertEqual(entry.get("DisplayName"), "Zarvolt")
+        self.assertEqual(entry.get("DisplayVersion"), "1.00")
+        self.assertEqual(entry.get("Publisher"), "The Zarvolt developers")
+        self.assertEqual(entry.get("DisplayIcon"), location + r"\bin\zarvolt.exe,0")
+        self.assertEqual(entry.get("InstallLocation"), location)
+        self.assertTrue(entry.get("HelpLink", "").startswith("mailto:"), entry)
+        self.assertTrue(entry.get("UninstallString", "").startswith(
+            f'"{location}\\Uninstall.exe"'), entry)
+        self.assertIn("/S", entry.get("QuietUninstallString", ""))
+        # The size Windows shows, in KB, of the files installed.
+        folder = unix_path(self.prefix, location)
+        size = sum(os.path.getsize(os.path.join(folder, f)) for f in files_under(folder))
+        self.assertIsInstance(entry.get("EstimatedSize"), int, entry)
+        self.assertLessEqual(abs(entry["EstimatedSize"] - size / 1024), 16,
+                             f"EstimatedSize {entry['EstimatedSize']} KB for {size} bytes")
+        note(f"Programs and Features ({hive}): Zarvolt 1.00 by {entry['Publisher']}, "
+             f"{entry['EstimatedSize']} KB, icon, help link and uninstaller")
 
     @staticmethod
     def icon_sizes(exe):
@@ -370,16 +486,45 @@ class WindowsProgram(unittest.TestCase):
         e2e.wm_close(ball)
         process.wait(10)
 
+    def test_8_all_users(self):
+        """Beside the user's own installation, one for all users, then removed again."""
+        silent_install(self.prefix, "/ALLUSERS")
+        entry = registry_key(self.prefix, "HKLM", UNINSTALL_KEY) or {}
+        location = entry.get("InstallLocation", "")
+        programs = wine_output(self.prefix, "wine", "cmd", "/c", "echo %ProgramFiles%")
+        self.assertEqual(location.lower(), programs.lower() + r"\zarvolt")
+        folder = unix_path(self.prefix, location)
+        self.assertEqual(files_under(folder), INSTALLED)
+        common = [e for e in self.start_menu_entries() if "ProgramData" in e]
+        self.assertEqual(len(common), 1, "no Start-menu entry for all users")
+        self.assert_entry("HKLM", location)
+        note(f"installed for all users into {location}, with a Start-menu entry for everyone")
+
+        # A file of the user's in the program's folder is not the uninstaller's to remove.
+        with open(os.path.join(folder, "notes.txt"), "w") as f:
+            f.write("mine\n")
+        silent_uninstall(self.prefix, folder)
+        self.assertEqual(files_under(folder), ["notes.txt"])
+        self.assertIsNone(registry_key(self.prefix, "HKLM", UNINSTALL_KEY))
+        self.assertFalse([e for e in self.start_menu_entries() if "ProgramData" in e])
+        self.assertEqual(files_under(self.install_dir), INSTALLED,
+                         "removing the all-users installation touched the user's")
+        note("its uninstaller removes it, its Start-menu entry and its entry, and leaves a file "
+             "of the user's and the per-user installation")
+
     def test_9_uninstall(self):
-        env = wine_env(self.prefix)
-        subprocess.run(["wine", os.path.join(self.install_dir, "Uninstall.exe"), "/S"], env=env,
-                       timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # The uninstaller runs on from a copy of itself, so its files go a moment later.
-        wait_until(lambda: not os.path.exists(os.path.join(self.install_dir, "bin")), 60,
-                   "the uninstaller to remove the program")
-        subprocess.run(["wineserver", "-w"], env=env, timeout=120)
+        windows = os.path.join(self.drive_c, "windows")
+        sounds = sorted(f for f in os.listdir(windows) if re.fullmatch(r"\d\.wav", f))
+        silent_uninstall(self.prefix, self.install_dir)
+        self.assertFalse(os.path.exists(self.install_dir), "the program's folder is still there")
         self.assertFalse(self.start_menu_entries(), "the Start-menu entry is still there")
-        note("the uninstaller removes the program and its Start-menu entry")
+        self.assertIsNone(registry_key(self.prefix, "HKCU", UNINSTALL_KEY),
+                          "the Programs and Features entry is still there")
+        self.assertEqual(sorted(f for f in os.listdir(windows) if re.fullmatch(r"\d\.wav", f)),
+                         sounds)
+        self.assertTrue(os.path.isfile(os.path.join(windows, "zarvolt.txt")))
+        note("the uninstaller removes the program, its Start-menu entry and its Programs and "
+             "Features entry; the sounds and the about text in c:\\windows stay")
 
 
 def main():

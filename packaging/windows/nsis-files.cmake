@@ -1,0 +1,42 @@
+# Writes the installer's two lists of the staged tree ROOT: FILES, which installs each file
+# into its folder under $INSTDIR, and UNFILES, which removes those files and then those of
+# their folders that are left empty, deepest first. The lists name every file, so that the
+# uninstaller removes what was installed and nothing else.
+cmake_minimum_required(VERSION 3.22)
+file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/*)
+list(SORT files)
+set(install "")
+set(uninstall "")
+set(folders "")
+set(last_folder "-")
+foreach(file IN LISTS files)
+    get_filename_component(folder ${file} DIRECTORY)
+    string(REPLACE "/" "\\" win_file "${file}")
+    string(REPLACE "/" "\\" win_folder "${folder}")
+    if(NOT folder STREQUAL last_folder)
+        if(folder)
+            string(APPEND install "SetOutPath \"$INSTDIR\\${win_folder}\"\n")
+        else()
+            string(APPEND install "SetOutPath \"$INSTDIR\"\n")
+        endif()
+        set(last_folder ${folder})
+        # Every folder up to the root, so that each is removed once empty.
+        while(folder AND NOT folder IN_LIST folders)
+            list(APPEND folders ${folder})
+            get_filename_component(folder ${folder} DIRECTORY)
+        endwhile()
+    endif()
+    string(APPEND install "File \"${ROOT}/${file}\"\n")
+    string(APPEND uninstall "Delete \"$INSTDIR\\${win_file}\"\n")
+endforeach()
+# Deepest first: a folder sorts after its parent, so the reverse order empties children first.
+list(SORT folders)
+list(REVERSE folders)
+foreach(folder IN LISTS folders)
+    string(REPLACE "/" "\\" win_folder "${folder}")
+    string(APPEND uninstall "RMDir \"$INSTDIR\\${win_folder}\"\n")
+endforeach()
+# The uninstaller is written from the installation's root.
+string(APPEND install "SetOutPath \"$INSTDIR\"\n")
+file(WRITE ${FILES} "${install}")
+file(WRITE ${UNFILES} "${uninstall}")

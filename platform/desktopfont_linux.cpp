@@ -1,0 +1,10 @@
+#include "desktopfont.h"
+
+namespace platform {
+
+bool drawsAsNamed(const QFont &)
+{
+    return true;
+}
+
+} // namespace platform

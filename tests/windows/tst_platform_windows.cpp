@@ -54,6 +54,17 @@ bool place(const QString &from, const QString &to)
     return QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
 }
 
+// Runs the child to its end, with the stand-in winmm, wherever it is loaded, writing its calls
+// to log.
+bool runLoggingWinmmCalls(QProcess &child, const QString &log)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZARVOLT_FAKE_WINMM_LOG"), QDir::toNativeSeparators(log));
+    child.setProcessEnvironment(environment);
+    child.start();
+    return child.waitForFinished(15000) && child.exitStatus() == QProcess::NormalExit;
+}
+
 // The processes that this one started and that still run, under that name.
 QList<DWORD> childrenNamed(const wchar_t *name)
 {
@@ -202,12 +213,7 @@ void TestPlatformWindows::bindsWinmmFromTheSystemOnly()
                             : QDir::toNativeSeparators(dir.filePath(designed)),
                         sound});
     child.setWorkingDirectory(dir.path());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZARVOLT_FAKE_WINMM_LOG"), QDir::toNativeSeparators(log));
-    child.setProcessEnvironment(environment);
-    child.start();
-    QVERIFY(child.waitForFinished(15000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY(runLoggingWinmmCalls(child, log));
     QVERIFY2(child.exitCode() != NothingBound, "no sndPlaySoundA was bound");
 
     QFile calls(log);
@@ -238,12 +244,7 @@ void TestPlatformWindows::fallsBackToTheSystemsWinmmInAProgramWithoutOne()
     child.setProgram(program);
     child.setArguments({QDir::toNativeSeparators(dir.filePath(QStringLiteral("answer.wav")))});
     child.setWorkingDirectory(dir.filePath(QStringLiteral("work")));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZARVOLT_FAKE_WINMM_LOG"), QDir::toNativeSeparators(log));
-    child.setProcessEnvironment(environment);
-    child.start();
-    QVERIFY(child.waitForFinished(15000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY(runLoggingWinmmCalls(child, log));
     const char *outcomes[] = {"the system's winmm", "a winmm from outside the system folder",
                               "no winmm", "a winmm loaded before the first sound",
                               "a file at the designed path"};

@@ -9,6 +9,8 @@
 
 #include "forms/frameextents.h"
 
+#include <utility>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -211,24 +213,22 @@ void OuterFrame::fit(const QMargins &frame)
 {
     m_frame = frame;
     lastFrame = frame;
+    m_fitPending = true;
     if (!qtKnowsPlace()) {
         // Qt resizes a window at the place it last heard of; a busy manager may not yet have
         // said where it framed the window, and the resize would move it there.
-        m_fitPending = true;
         QTimer::singleShot(placeWait, this, &OuterFrame::fitPending);
         return;
     }
-    m_fitPending = false;
-    // A resize keeps the window's top-left corner where the user or the manager put it.
-    m_window->setFixedSize(clientSize(frame));
+    fitPending();
 }
 
 void OuterFrame::fitPending()
 {
-    if (m_fitPending) {
-        m_fitPending = false;
-        m_window->setFixedSize(clientSize(m_frame));
-    }
+    if (!std::exchange(m_fitPending, false))
+        return;
+    // A resize keeps the window's top-left corner where the user or the manager put it.
+    m_window->setFixedSize(clientSize(m_frame));
 }
 
 bool OuterFrame::qtKnowsPlace() const

@@ -2,6 +2,7 @@
 # The Debian package made from this build passes lintian with no error and no warning, and
 # its changelog and AppStream metadata tell of the same release.
 set -euo pipefail
+. "$(dirname "$0")/../../scripts/lib/on-error.sh"
 
 build_dir=$(realpath "$1")
 work=$(mktemp -d)

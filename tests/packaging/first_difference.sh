@@ -2,6 +2,7 @@
 # The reproducibility check's report names the right file and offset: two small packages built
 # by dpkg-deb from trees that differ in one way each.
 set -euo pipefail
+. "$(dirname "$0")/../../scripts/lib/on-error.sh"
 
 here=$(dirname "$0")
 work=$(mktemp -d)

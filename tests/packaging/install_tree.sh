@@ -2,6 +2,7 @@
 # The install tree holds exactly the program, its sound module and its desktop files, they
 # validate, and the installed program opens its title window.
 set -euo pipefail
+. "$(dirname "$0")/../../scripts/lib/on-error.sh"
 
 . "$(dirname "$0")/lib.sh"
 build_dir=$1

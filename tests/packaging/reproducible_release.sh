@@ -6,6 +6,7 @@
 # fails on anything lintian reports, so this passes only with a package lintian passes clean.
 # Arguments go to scripts/release (default: deb and windows; deb alone with ZARVOLT_WINDOWS=0).
 set -euo pipefail
+. "$(dirname "$0")/../../scripts/lib/on-error.sh"
 
 here=$(cd "$(dirname "$0")" && pwd)
 source=$(git -C "$here" rev-parse --show-toplevel)

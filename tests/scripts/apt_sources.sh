@@ -3,6 +3,7 @@
 # scripts/lib/debian-sources in real apt configurations of either format; and that a script
 # stopped by a failure says what failed.
 set -euo pipefail
+. "$(dirname "$0")/../../scripts/lib/on-error.sh"
 
 scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 work=$(mktemp -d)

@@ -94,11 +94,11 @@ class Keyboard(unittest.TestCase):
         ball, button = self.open_ball(program)
         options = find(ball, "menu item", "Options")
         item = find(options, "menu item", "Help")
-        at_rest = e2e.screen_pixels(extents(options))
+        at_rest = e2e.screen_pixels(program.on_screen(options, ball))
         for opener in ("F10", "alt", "alt+o"):
             keys(opener)
             e2e.wait_until(lambda: "showing" in states(item), 5, f"{opener} to open the menu")
-            now = e2e.screen_pixels(extents(options))
+            now = e2e.screen_pixels(program.on_screen(options, ball))
             changed = sum(a != b for row_a, row_b in zip(at_rest, now)
                           for a, b in zip(row_a, row_b))
             total = len(at_rest) * len(at_rest[0])
@@ -141,7 +141,7 @@ class Keyboard(unittest.TestCase):
             now = e2e.wait_until(lambda: next((b for b in buttons if focused(b)), None), 5,
                                  "a button with the focus")
             order.append(name(now))
-            self.assert_focus_shows(buttons, now)
+            self.assert_focus_shows(program, window, buttons, now)
             keys("Tab")
         self.assertEqual(order, ["E-Mail Author", "Help", "About Zarvolt", "E-Mail Author"])
         note(f"Tab goes {' -> '.join(order)}, the focus marked on every button")
@@ -159,11 +159,11 @@ class Keyboard(unittest.TestCase):
         self.assertEqual(name(label), contact, "'About Zarvolt' changed the help text")
         note("Enter on 'About Zarvolt' opens the about text")
 
-    def assert_focus_shows(self, buttons, focus):
+    def assert_focus_shows(self, program, window, buttons, focus):
         """The focused button's ring stands out from its face; on the others the same place
         is their face."""
         for button in buttons:
-            box = extents(button)
+            box = program.on_screen(button, window)
             row = e2e.screen_pixels(e2e.Rect(box.x, box.y + box.h // 2, box.w // 2, 1))[0]
             face = row[12]  # inside the ring, clear of the caption
             ring = row[5]

@@ -761,10 +761,19 @@ def keys(*names):
 
 
 def screen_pixels(rect):
-    """The screen's pixels in rect, as rows of (r, g, b)."""
-    raw = subprocess.run(["import", "-window", "root", "-crop",
-                          f"{rect.w}x{rect.h}+{rect.x}+{rect.y}", "+repage", "-depth", "8",
-                          "rgb:-"], check=True, capture_output=True).stdout
+    """The screen's pixels in rect, as rows of (r, g, b). In a Wayland session the picture is
+    on the X server the compositor draws into, not on its Xwayland."""
+    env = dict(os.environ, DISPLAY=INPUT_DISPLAY or os.environ["DISPLAY"])
+    # A compositing manager may still be fading the window in, or drawing a change.
+    raw = None
+    for _ in range(25):
+        shot = subprocess.run(["import", "-window", "root", "-crop",
+                               f"{rect.w}x{rect.h}+{rect.x}+{rect.y}", "+repage", "-depth", "8",
+                               "rgb:-"], env=env, check=True, capture_output=True).stdout
+        if shot == raw:
+            break
+        raw = shot
+        time.sleep(0.1)
     if len(raw) != rect.w * rect.h * 3:
         raise AssertionError(f"a screenshot of {rect} gave {len(raw)} bytes")
     pixels = [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]

@@ -643,7 +643,9 @@ void TestForms::colours()
     QFETCH(QColor, colour);
     const auto form = makeWindow(window);
     QVERIFY(showFramed(form.get(), placeOf(window)));
-    QTRY_COMPARE_WITH_TIMEOUT(onScreen(partOf(form.get(), control)).pixelColor(at), colour, 15000);
+    // Once the window has stopped changing: a busy manager may frame, and so resize, it late.
+    QTRY_COMPARE_WITH_TIMEOUT(settledOnScreen(partOf(form.get(), control)).pixelColor(at), colour,
+                              15000);
 }
 
 void TestForms::labelTexts_data()

@@ -94,10 +94,11 @@ class Keyboard(unittest.TestCase):
         ball, button = self.open_ball(program)
         options = find(ball, "menu item", "Options")
         item = find(options, "menu item", "Help")
-        at_rest = e2e.screen_pixels(program.on_screen(options, ball))
+        at_rest = e2e.screen_pixels(program.on_screen(options, ball), program.xid(ball))
         for opener in ("F10", "alt", "alt+o"):
             keys(opener)
             e2e.wait_until(lambda: "showing" in states(item), 5, f"{opener} to open the menu")
+            # The menu's shadow may fall on the menu bar: the screen there is not the window's.
             now = e2e.screen_pixels(program.on_screen(options, ball))
             changed = sum(a != b for row_a, row_b in zip(at_rest, now)
                           for a, b in zip(row_a, row_b))
@@ -164,7 +165,8 @@ class Keyboard(unittest.TestCase):
         is their face."""
         for button in buttons:
             box = program.on_screen(button, window)
-            row = e2e.screen_pixels(e2e.Rect(box.x, box.y + box.h // 2, box.w // 2, 1))[0]
+            row = e2e.screen_pixels(e2e.Rect(box.x, box.y + box.h // 2, box.w // 2, 1),
+                                    program.xid(window))[0]
             face = row[12]  # inside the ring, clear of the caption
             ring = row[5]
             if e2e.name(button) == e2e.name(focus):

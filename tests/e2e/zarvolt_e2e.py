@@ -760,20 +760,30 @@ def keys(*names):
     run("xdotool", "key", "--delay", "120", *names)
 
 
-def screen_pixels(rect):
+def screen_pixels(rect, xid=None):
     """The screen's pixels in rect, as rows of (r, g, b). In a Wayland session the picture is
-    on the X server the compositor draws into, not on its Xwayland."""
+    on the X server the compositor draws into, not on its Xwayland. With xid, once the screen
+    there shows what that window holds: a compositing manager may show a window, or a change
+    in it, a while after the program has drawn it. Without, once the screen there is still."""
     env = dict(os.environ, DISPLAY=INPUT_DISPLAY or os.environ["DISPLAY"])
-    # A compositing manager may still be fading the window in, or drawing a change.
+    crop = ["-crop", f"{rect.w}x{rect.h}+{rect.x}+{rect.y}", "+repage", "-depth", "8", "rgb:-"]
     raw = None
     for _ in range(25):
-        shot = subprocess.run(["import", "-window", "root", "-crop",
-                               f"{rect.w}x{rect.h}+{rect.x}+{rect.y}", "+repage", "-depth", "8",
-                               "rgb:-"], env=env, check=True, capture_output=True).stdout
-        if shot == raw:
-            break
+        shot = subprocess.run(["import", "-window", "root", *crop], env=env, check=True,
+                              capture_output=True).stdout
+        if xid is None:
+            settled = shot == raw
+        else:
+            client = x_client_rect(xid)
+            inside = Rect(rect.x - client.x, rect.y - client.y, rect.w, rect.h)
+            own = subprocess.run(["import", "-window", str(xid), "-crop",
+                                  f"{inside.w}x{inside.h}+{inside.x}+{inside.y}", *crop[2:]],
+                                 check=True, capture_output=True).stdout
+            settled = shot == own
         raw = shot
-        time.sleep(0.1)
+        if settled:
+            break
+        time.sleep(0.2)
     if len(raw) != rect.w * rect.h * 3:
         raise AssertionError(f"a screenshot of {rect} gave {len(raw)} bytes")
     pixels = [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]

@@ -693,7 +693,7 @@ void TestForms::labelTexts()
         widget->setText(text);
     QVERIFY(showFramed(form.get(), placeOf(window)));
 
-    QTRY_VERIFY_WITH_TIMEOUT(showsColour(onScreen(widget), textColour), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsColour(settledOnScreen(widget), textColour), 15000);
     const QImage shown = settledOnScreen(widget);
     QCOMPARE(shown.pixelColor(0, 0), background);
     QCOMPARE(shown.pixelColor(shown.width() - 1, shown.height() - 1), background);
@@ -705,8 +705,8 @@ void TestForms::emptyHelpTextIsBlack()
     Form3 form;
     QVERIFY(showFramed(&form, placeOf("Form3")));
     // Below the buttons, the empty text area shows nothing but the black of the window.
-    QTRY_COMPARE(onScreen(form.Command1).pixelColor(8, 8), QColor(0, 128, 0));
-    const QImage shown = onScreen(&form);
+    QTRY_COMPARE(settledOnScreen(form.Command1).pixelColor(8, 8), QColor(0, 128, 0));
+    const QImage shown = settledOnScreen(&form);
     const int top = form.Command4->geometry().bottom() + 1;
     QVERIFY(top < form.Label1->y());
     for (int y = top; y < shown.height(); ++y) {
@@ -732,7 +732,7 @@ void TestForms::answerLines()
     form.Label1->setText(answer);
     QVERIFY(showFramed(&form, placeOf("Form5")));
     const QColor navy(0, 0, 128);
-    QTRY_VERIFY_WITH_TIMEOUT(showsColour(onScreen(form.Label1), Qt::white), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsColour(settledOnScreen(form.Label1), Qt::white), 15000);
 
     const QImage shown = settledOnScreen(form.Label1);
     const QList<Line> lines = textLines(shown, navy);
@@ -850,9 +850,9 @@ void TestForms::titleFitsItsText()
 
     // The green ends where the text ends, and the whole text shows on one line.
     const QColor green(0, 128, 0), black(Qt::black);
-    QTRY_COMPARE(onScreen(&form).pixelColor(title->geometry().right(), before.top()), green);
-    QTRY_COMPARE(onScreen(&form).pixelColor(title->geometry().right() + 1, before.top()), black);
-    const QList<Line> lines = textLines(onScreen(title), green);
+    QTRY_COMPARE(settledOnScreen(&form).pixelColor(title->geometry().right(), before.top()), green);
+    QTRY_COMPARE(settledOnScreen(&form).pixelColor(title->geometry().right() + 1, before.top()), black);
+    const QList<Line> lines = textLines(settledOnScreen(title), green);
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines.first().right >= title->width() - 4);
 }

@@ -850,8 +850,9 @@ void TestForms::titleFitsItsText()
 
     // The green ends where the text ends, and the whole text shows on one line.
     const QColor green(0, 128, 0), black(Qt::black);
-    QTRY_COMPARE(settledOnScreen(&form).pixelColor(title->geometry().right(), before.top()), green);
-    QTRY_COMPARE(settledOnScreen(&form).pixelColor(title->geometry().right() + 1, before.top()), black);
+    const int right = title->geometry().right();
+    QTRY_COMPARE(settledOnScreen(&form).pixelColor(right, before.top()), green);
+    QTRY_COMPARE(settledOnScreen(&form).pixelColor(right + 1, before.top()), black);
     const QList<Line> lines = textLines(settledOnScreen(title), green);
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines.first().right >= title->width() - 4);

@@ -767,6 +767,10 @@ def screen_pixels(rect, xid=None):
     in it, a while after the program has drawn it. Without, once the screen there is still."""
     env = dict(os.environ, DISPLAY=INPUT_DISPLAY or os.environ["DISPLAY"])
     crop = ["-crop", f"{rect.w}x{rect.h}+{rect.x}+{rect.y}", "+repage", "-depth", "8", "rgb:-"]
+    if xid is not None:
+        client = x_client_rect(xid)
+        inside = ["-crop", f"{rect.w}x{rect.h}+{rect.x - client.x}+{rect.y - client.y}",
+                  *crop[2:]]
     raw = None
     for _ in range(25):
         shot = subprocess.run(["import", "-window", "root", *crop], env=env, check=True,
@@ -774,11 +778,8 @@ def screen_pixels(rect, xid=None):
         if xid is None:
             settled = shot == raw
         else:
-            client = x_client_rect(xid)
-            inside = Rect(rect.x - client.x, rect.y - client.y, rect.w, rect.h)
-            own = subprocess.run(["import", "-window", str(xid), "-crop",
-                                  f"{inside.w}x{inside.h}+{inside.x}+{inside.y}", *crop[2:]],
-                                 check=True, capture_output=True).stdout
+            own = subprocess.run(["import", "-window", str(xid), *inside], check=True,
+                                 capture_output=True).stdout
             settled = shot == own
         raw = shot
         if settled:

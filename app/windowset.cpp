@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QPushButton>
 
+#include <type_traits>
+
 #include "forms/form1.h"
 #include "forms/form2.h"
 #include "forms/form3.h"
@@ -10,6 +12,7 @@
 #include "forms/label.h"
 #include "forms/outerframe.h"
 #include "help/helpactions.h"
+#include "platform/windowframe.h"
 
 WindowSet::WindowSet(fortune::Ask ask, QObject *parent) : QObject(parent), m_ask(std::move(ask)) {}
 
@@ -44,7 +47,7 @@ template <class Window> Window *WindowSet::show()
 {
     QPointer<Window> &window = slot<Window>();
     if (!window) {
-        window = new Window;
+        window = new Window(owner<Window>());
         // A closed window lingers until its deferred delete runs, and events that came in with
         // the close may still ask for it: it is forgotten as it closes.
         connect(window.data(), &Window::closed, this, [this] { slot<Window>().clear(); });
@@ -55,9 +58,21 @@ template <class Window> Window *WindowSet::show()
         frame->bringToFront();
     else
         window->show();
+    // A window the user minimised comes back where it was; a plain show leaves it iconic.
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->raise();
     window->activateWindow();
     return window;
+}
+
+// The answer and help windows belong to the ball window, so that every window manager keeps
+// them above it, also while the ball is pressed. The title and ball windows have no owner.
+template <class Window> QWidget *WindowSet::owner() const
+{
+    if constexpr (std::is_same_v<Window, Form3> || std::is_same_v<Window, Form5>)
+        return platform::ownedWindowsOpenWhereAsked() ? m_form2.data() : nullptr;
+    return nullptr;
 }
 
 template <class Window> void WindowSet::hide()

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "forms/frameextents.h"
+#include "platform/windowframe.h"
 
 #include <utility>
 
@@ -39,7 +39,8 @@ OuterFrame::OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget 
 {
     // The layout is fixed: the window can be neither resized nor maximised. On Windows that
     // takes a thin border rather than a sizing one; Wine then tells the X window manager too.
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // A dialog stays a dialog: the manager keeps it above the window that owns it.
+    Qt::WindowFlags flags = window->windowType() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                             Qt::MSWindowsFixedSizeDialogHint;
     if (boxes == Boxes::MinimiseAndClose)
@@ -103,7 +104,7 @@ void OuterFrame::shown()
         return;
     // A window is shown before it is mapped. Long enough for a manager that answers at once,
     // short enough not to be noticed where none does.
-    const ExpectedFrame frame = frameExtentsBeforeMapping(handle, 50ms);
+    const platform::ExpectedFrame frame = platform::frameExtentsBeforeMapping(handle, 50ms);
     if (frame.margins)
         fit(*frame.margins);
     m_declared = frame.managerDeclares;
@@ -115,9 +116,9 @@ void OuterFrame::shown()
         handle->setFramePosition(m_outer.topLeft());
     // A busy manager may declare the frame, and name what it offers, only a while after it
     // has mapped the window.
-    watchFrameExtents(handle, [this] { frameDeclared(); });
+    platform::watchFrameExtents(handle, [this] { frameDeclared(); });
     if (m_boxes == Boxes::CloseOnly)
-        watchAllowedActions(handle, [this] { widenForCaption(); });
+        platform::watchAllowedActions(handle, [this] { widenForCaption(); });
 }
 
 void OuterFrame::exposed()
@@ -143,7 +144,7 @@ void OuterFrame::frameDeclared()
     if (!m_framed || !m_declared || !handle || !m_window->isVisible() ||
         (m_window->windowState() & managedStates))
         return;
-    const auto frame = declaredFrameExtents(handle);
+    const auto frame = platform::declaredFrameExtents(handle);
     if (frame && clientSize(*frame) != m_window->size())
         fit(*frame);
     widenForCaption();
@@ -157,8 +158,8 @@ void OuterFrame::widenForCaption()
     QWindow *handle = m_window->windowHandle();
     if (m_boxes != Boxes::CloseOnly || !m_framed || m_widened || !handle)
         return;
-    const auto frame = declaredFrameExtents(handle);
-    if (!frame || !managerOffersMinimise(handle).value_or(false))
+    const auto frame = platform::declaredFrameExtents(handle);
+    if (!frame || !platform::managerOffersMinimise(handle).value_or(false))
         return;
     m_widened = true;
     m_outer.setWidth(m_outer.width() + 2 * frame->top());
@@ -174,7 +175,7 @@ void OuterFrame::hidden()
     if (!m_framed || m_declared || !handle)
         return;
     m_hiddenOnce = true;
-    const auto place = clientPlace(handle);
+    const auto place = platform::clientPlace(handle);
     handle->destroy();
     // In client coordinates: Qt would add to a move the frame it measures, which is not
     // weston's.
@@ -189,7 +190,7 @@ void OuterFrame::learnFrameOffset()
     QWindow *handle = m_window->windowHandle();
     if (frameOffset || m_declared || !m_framed || m_hiddenOnce || !handle)
         return;
-    const auto place = clientPlace(handle);
+    const auto place = platform::clientPlace(handle);
     if (!place)
         return;
     const QPoint offset = *place - m_outer.topLeft();
@@ -205,7 +206,7 @@ void OuterFrame::popupShown(QWidget *popup)
     QWindow *handle = m_window->windowHandle();
     if (m_declared || !handle)
         return;
-    if (const auto real = clientPlace(handle))
+    if (const auto real = platform::clientPlace(handle))
         popup->move(popup->pos() + *real - handle->geometry().topLeft());
 }
 
@@ -236,7 +237,7 @@ bool OuterFrame::qtKnowsPlace() const
     QWindow *handle = m_window->windowHandle();
     if (!m_framed || !m_declared || !handle || !handle->isExposed())
         return true;
-    const auto real = clientPlace(handle);
+    const auto real = platform::clientPlace(handle);
     // Rounded to whole pixels at a fractional scale, the two may differ by one.
     return !real || (*real - handle->position()).manhattanLength() <= 2;
 }

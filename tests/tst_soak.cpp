@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,9 +26,10 @@ namespace {
 constexpr int Asks = 10'000;
 constexpr int WarmUpAsks = 500;
 constexpr qint64 AllowedGrowthKiB = 2048;
-// Every so often the sound is let play to its end and the player lets go of its stream.
+// Every so often the sound is let play to its end and the player lets go of its stream: the
+// longest tone is 0.4 s, so this bound is for a busy machine only.
 constexpr int QuietEvery = 500;
-constexpr int QuietMs = 2000;
+constexpr int QuietBoundMs = 10'000;
 
 // Watches the sound server for new playback streams. The test's desktop has a sound server of
 // its own, so every stream played to it is ours. A short sound may come and go between two
@@ -49,20 +51,29 @@ public:
     // The server numbers streams as they are opened, so two readings tell how many were opened
     // between; -1 before the first.
     qint64 newest() const { return m_newest; }
+    // Streams opened and not yet removed.
+    int live() const { return int(m_live.size()); }
 
 private:
     void read()
     {
         while (m_pactl.canReadLine()) {
             const QByteArray line = m_pactl.readLine().trimmed();
-            const QByteArray event = "Event 'new' on sink-input #";
-            if (line.startsWith(event))
-                m_newest = qMax(m_newest, line.mid(event.size()).toLongLong());
+            const QByteArray added = "Event 'new' on sink-input #";
+            const QByteArray removed = "Event 'remove' on sink-input #";
+            if (line.startsWith(added)) {
+                const qint64 stream = line.mid(added.size()).toLongLong();
+                m_newest = qMax(m_newest, stream);
+                m_live.insert(stream);
+            } else if (line.startsWith(removed)) {
+                m_live.remove(line.mid(removed.size()).toLongLong());
+            }
         }
     }
 
     QProcess m_pactl;
     qint64 m_newest = -1;
+    QSet<qint64> m_live;
 };
 
 struct Sample
@@ -142,7 +153,11 @@ void TestSoak::asksWithSoundKeepMemoryFlat()
                 if (firstStream < 0)
                     firstStream = stream;
             }
-            QTest::qWait(QuietMs);
+            QVERIFY2(QTest::qWaitFor([&] { return streams.live() == 0; }, QuietBoundMs),
+                     qPrintable(QStringLiteral("ask %1: %2 streams still open after %3 ms")
+                                    .arg(ask)
+                                    .arg(streams.live())
+                                    .arg(QuietBoundMs)));
             const Sample now = sample();
             qInfo("ask %5d: %s %lld KiB, %lld threads, %d files, stream #%lld, %lld ms", ask,
                   memoryHeldName(), now.heldKiB, now.threads, now.files, lastStream,

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include <linux/capability.h>
+#include <poll.h>
 #include <sndfile.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -220,10 +221,18 @@ int childPlayOnce(const QString &path)
     return QCoreApplication::exec();
 }
 
-// Plays a sound every periodMs, count times.
+// Whether the parent has closed this child's standard input.
+bool toldToStop()
+{
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    char byte;
+    return poll(&in, 1, 0) == 1 && read(STDIN_FILENO, &byte, 1) <= 0;
+}
+
+// Plays a sound every periodMs, count times or until its standard input is closed.
 int childPlayEvery(const QString &wav, int periodMs, int count)
 {
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && !toldToStop(); ++i) {
         play(wav);
         QTest::qWait(periodMs);
     }
@@ -652,7 +661,14 @@ void TestSound::badFilesGiveSilenceAndDoNoHarm()
         QVERIFY2(match.captured(1).toInt() < FastMs, qPrintable(run.out));
     } else {
         QVERIFY(play(m_low));
-        QTest::qWait(400);
+        // Until the low tone is heard, so that there is a sound for the call to cut off.
+        const auto lowPlays = [this] {
+            const qint64 now = m_recorder->mark();
+            return now >= Window &&
+                   toneAmplitude(m_recorder->samples(now - Window, Window), 0, Window,
+                                 Low.frequency, Rate) > 0.6 * Low.amplitude;
+        };
+        QVERIFY2(QTest::qWaitFor(lowPlays, 3000), "the low tone never plays");
         const qint64 call = m_recorder->mark();
         qint64 ms = 0;
         QCOMPARE(play(windowsPath(name), &ms), accepted);
@@ -911,6 +927,7 @@ void TestSound::comesBackAfterTheServerRestarts()
     environment.insert(QStringLiteral("PULSE_SERVER"), server.address());
     child.setProcessEnvironment(environment);
     const int periodMs = 250;
+    // Told to stop once it is heard again; the count only bounds a child left on its own.
     const int count = (awayMs + 8000) / periodMs;
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--child"), QStringLiteral("play-every"), m_answer,
@@ -926,6 +943,7 @@ void TestSound::comesBackAfterTheServerRestarts()
                         server.log()));
     QTRY_VERIFY_WITH_TIMEOUT(server.sinkInputsOf(child.processId()) > 0, 3000);
 
+    child.closeWriteChannel();
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);

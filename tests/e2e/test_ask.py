@@ -11,6 +11,9 @@ from zarvolt_e2e import ANSWERS, TONES, extents, find, note
 
 # How long after an ask the sound of the answer before it may still be heard.
 SETTLE_SECONDS = 0.5
+# Long enough to be heard whole: a tone is found within 0.2 s of its start and then listened
+# to for 0.6 s. Each ask waits for the one before to end, so a longer one only adds waiting.
+TONE_SECONDS = 1.0
 
 
 class Asking(unittest.TestCase):
@@ -18,7 +21,7 @@ class Asking(unittest.TestCase):
         if prefix is None:
             tmp = tempfile.TemporaryDirectory()
             self.addCleanup(tmp.cleanup)
-            prefix = e2e.make_prefix(tmp.name)
+            prefix = e2e.make_prefix(tmp.name, seconds=TONE_SECONDS)
         if not hasattr(self, "recorder"):
             self.recorder = e2e.Recorder()
             self.addCleanup(self.recorder.stop)
@@ -148,7 +151,7 @@ class Asking(unittest.TestCase):
             with self.subTest(what):
                 tmp = tempfile.TemporaryDirectory()
                 self.addCleanup(tmp.cleanup)
-                prefix = e2e.make_prefix(tmp.name)
+                prefix = e2e.make_prefix(tmp.name, seconds=TONE_SECONDS)
                 for n in spoiled:
                     spoil(os.path.join(prefix, "drive_c", "windows", f"{n}.wav"))
                 program, ball = self.start(prefix)

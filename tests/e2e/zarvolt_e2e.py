@@ -727,12 +727,27 @@ class Recorder:
 
     def hear(self, start_within=2.0, seconds=0.6):
         """The answer whose tone starts playing within start_within seconds, heard over
-        the following seconds; None when all stays quiet."""
-        deadline = time.monotonic() + start_within
-        while rms(self.listen(0.2)) < SILENCE_RMS:
-            if time.monotonic() > deadline:
+        the following seconds; None when all stays quiet. Both are taken on the recording's
+        own timeline, from the sound's first loud moment: a test woken late on a busy machine
+        still hears the tone from its start."""
+        window = RATE // 50
+        at = start = self.mark()
+        bound = time.monotonic() + start_within + 10
+        onset = None
+        while onset is None:
+            if time.monotonic() > bound:
+                raise AssertionError("the recording of the test sink stopped")
+            time.sleep(0.05)
+            samples = self.since(at)
+            whole = len(samples) // window * window
+            onset = next((at + i for i in range(0, whole, window)
+                          if rms(samples[i:i + window]) >= SILENCE_RMS), None)
+            at += whole
+            if onset is None and at - start >= start_within * RATE:
                 return None
-        return heard(self.listen(seconds))
+        end = onset + int(seconds * RATE)
+        wait_until(lambda: self.mark() >= end, seconds + 10, "the recording to go on")
+        return heard(self.since(onset)[:end - onset])
 
     def wait_for_silence(self, timeout=8.0):
         """Waits until the sink plays nothing, so that what is heard next is new."""

@@ -7,6 +7,7 @@ import re
 import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 import zarvolt_e2e as e2e
@@ -67,10 +68,6 @@ class Orca:
     def __init__(self, home):
         # Another run of this test, from another build on the same machine, may hold it for
         # a while.
-        if not e2e.becomes(lambda: not running_orcas(), OTHER_ORCA_SECONDS, interval=0.5):
-            raise AssertionError(f"Orca already runs for this user (pid "
-                                 f"{', '.join(running_orcas())}): it allows one instance per "
-                                 "user")
         prefs = os.path.join(home, "orca")
         config = os.path.join(home, ".config")
         os.makedirs(prefs)
@@ -84,16 +81,32 @@ class Orca:
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=config)
         self.log_path = os.path.join(home, "orca.log")
         self.output = open(os.path.join(home, "output.log"), "w")
-        # Started here rather than by Orca's client, so that it ends with the test.
-        self.speechd = subprocess.Popen(["speech-dispatcher", "--run-single", "--timeout", "0"],
-                                        env=env, stdout=self.output, stderr=subprocess.STDOUT,
-                                        stdin=subprocess.DEVNULL)
-        self.process = subprocess.Popen(["orca", "--user-prefs", prefs,
-                                         "--debug-file", self.log_path],
-                                        env=env, stdout=self.output, stderr=subprocess.STDOUT,
-                                        stdin=subprocess.DEVNULL)
-        e2e.wait_until(lambda: self._running() and "Screen reader on." in self.said(), 30,
-                       "Orca to start")
+        deadline = time.monotonic() + OTHER_ORCA_SECONDS
+        while True:
+            if not e2e.becomes(lambda: not running_orcas(), deadline - time.monotonic(),
+                               interval=0.5):
+                raise AssertionError(f"Orca already runs for this user (pid "
+                                     f"{', '.join(running_orcas())}): it allows one instance "
+                                     "per user")
+            # Started here rather than by Orca's client, so that it ends with the test.
+            self.speechd = subprocess.Popen(["speech-dispatcher", "--run-single", "--timeout",
+                                             "0"], env=env, stdout=self.output,
+                                            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+            self.process = subprocess.Popen(["orca", "--user-prefs", prefs,
+                                             "--debug-file", self.log_path],
+                                            env=env, stdout=self.output,
+                                            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+            try:
+                e2e.wait_until(lambda: self._running() and "Screen reader on." in self.said(),
+                               30, "Orca to start")
+                return
+            except AssertionError:
+                # Another build's Orca may have started between the look above and this one,
+                # which then ends at once: wait for that one too.
+                if self.process.poll() is None or not running_orcas() or \
+                        time.monotonic() > deadline:
+                    raise
+                stop(self.speechd)
 
     def _running(self):
         for process in (self.speechd, self.process):

@@ -56,10 +56,9 @@ OuterFrame::OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget 
         popup->installEventFilter(this);
     }
     window->installEventFilter(this);
-    fit(lastFrame);
     // Moved before it is first shown, a top-level widget places its frame, not its client
     // area: the window manager puts its decoration there, whatever its size.
-    window->move(outer.topLeft());
+    fit(lastFrame);
 }
 
 bool OuterFrame::eventFilter(QObject *watched, QEvent *event)
@@ -230,6 +229,14 @@ void OuterFrame::fitPending()
         return;
     // A resize keeps the window's top-left corner where the user or the manager put it.
     m_window->setFixedSize(clientSize(m_frame));
+    // Until the window is first drawn, that corner is its frame's, which Qt forgets on a
+    // resize of a window whose native window is made already.
+    if (m_framed)
+        return;
+    if (QWindow *handle = m_window->windowHandle())
+        handle->setFramePosition(m_outer.topLeft());
+    else
+        m_window->move(m_outer.topLeft());
 }
 
 bool OuterFrame::qtKnowsPlace() const

@@ -63,8 +63,8 @@ bool OuterFrame::eventFilter(QObject *watched, QEvent *event)
             exposed();
         else if (event->type() == QEvent::Move && m_fitPending && qtKnowsPlace())
             fitPending();
-    } else if (event->type() == QEvent::Resize && clientSize(m_frame) != m_window->size()) {
-        fit(m_frame);
+    } else if (event->type() == QEvent::Resize) {
+        fitControls();
     }
     return false;
 }
@@ -75,6 +75,17 @@ void OuterFrame::bringToFront()
         m_undeclared->bringToFront();
     else
         m_window->show();
+}
+
+OuterFrame *OuterFrame::of(const QWidget *window)
+{
+    return window->findChild<OuterFrame *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void OuterFrame::fitControls()
+{
+    if (clientSize(m_frame) != m_window->size())
+        fit(m_frame);
 }
 
 void OuterFrame::shown()

@@ -28,9 +28,16 @@ public:
     OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget *> &held,
                Boxes boxes = Boxes::MinimiseAndClose);
 
+    // The frame of a window, or nullptr where it has none.
+    static OuterFrame *of(const QWidget *window);
+
     // Shows the window, and has the manager put it in front of the others even where it takes
     // no such request for a window it has mapped.
     void bringToFront();
+    // Sizes the window for its held controls at once. A control resized before the window is
+    // first shown tells of it only as the window shows, and a resize then may cost the window
+    // its place (weston's Xwayland, on a busy machine).
+    void fitControls();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -160,12 +160,17 @@ public:
         ClickBall,
         // As ClickBall, the answer window mapped again as it comes back.
         ClickBallMappedAgain,
+        // As ClickBall, with a manager that is slow to activate the answer window.
+        ClickBallSlowManager,
         // An ask with the answer window hidden.
         AskHidden,
         // An ask with the answer window in front, as a screen reader's press of the ball.
         AskInFront,
     };
     Q_ENUM(Act)
+    // A window; none where no change of the active window is told.
+    enum class Which { None, Ball, Answer };
+    Q_ENUM(Which)
     // The earliest a change may be told.
     enum class Bound { None, Settled, Released, HoldLimit };
     Q_ENUM(Bound)
@@ -204,53 +209,48 @@ void TestSettler::eventsComeThroughQt()
 void TestSettler::tells_data()
 {
     QTest::addColumn<Act>("act");
-    // The window told active before, and the one told active after it (none: no change told).
-    QTest::addColumn<QString>("start");
-    QTest::addColumn<QString>("told");
+    // The window told active before, and the one told active after it.
+    QTest::addColumn<Which>("start");
+    QTest::addColumn<Which>("told");
     // Told once as news of the answer window; none: no news.
     QTest::addColumn<QString>("news");
     QTest::addColumn<Bound>("bound");
 
-    QTest::newRow("an activation") << Act::Activate << "ball"
-                                   << "answer"
-                                   << "" << Bound::Settled;
-    QTest::newRow("a held press") << Act::Press << "ball"
-                                  << "answer"
-                                  << "" << Bound::Released;
-    QTest::newRow("a press held past the limit") << Act::HoldPress << "ball"
-                                                 << "answer"
-                                                 << "" << Bound::HoldLimit;
+    const QString none;
+    const QString yes = QStringLiteral("YES");
+    QTest::newRow("an activation")
+        << Act::Activate << Which::Ball << Which::Answer << none << Bound::Settled;
+    QTest::newRow("a held press") << Act::Press << Which::Ball << Which::Answer << none
+                                  << Bound::Released;
+    QTest::newRow("a press held past the limit")
+        << Act::HoldPress << Which::Ball << Which::Answer << none << Bound::HoldLimit;
     QTest::newRow("a click on the ball, the answer window raised again")
-        << Act::ClickBall << "answer"
-        << ""
-        << "YES" << Bound::None;
+        << Act::ClickBall << Which::Answer << Which::None << yes << Bound::None;
     QTest::newRow("a click on the ball, the answer window mapped again")
-        << Act::ClickBallMappedAgain << "answer"
-        << ""
-        << "YES" << Bound::None;
+        << Act::ClickBallMappedAgain << Which::Answer << Which::None << yes << Bound::None;
+    QTest::newRow("a click on the ball, the answer window activated late")
+        << Act::ClickBallSlowManager << Which::Answer << Which::None << yes << Bound::None;
     // Read as the window's description.
-    QTest::newRow("an ask with the answer window hidden") << Act::AskHidden << "ball"
-                                                          << "answer"
-                                                          << "" << Bound::Settled;
-    QTest::newRow("an ask with the answer window in front") << Act::AskInFront << "answer"
-                                                            << ""
-                                                            << "YES" << Bound::None;
+    QTest::newRow("an ask with the answer window hidden")
+        << Act::AskHidden << Which::Ball << Which::Answer << none << Bound::Settled;
+    QTest::newRow("an ask with the answer window in front")
+        << Act::AskInFront << Which::Answer << Which::None << yes << Bound::None;
 }
 
 void TestSettler::tells()
 {
     QFETCH(Act, act);
-    QFETCH(QString, start);
-    QFETCH(QString, told);
+    QFETCH(Which, start);
+    QFETCH(Which, told);
     QFETCH(QString, news);
     QFETCH(Bound, bound);
 
     Form2 ball;
     Form5 answer;
-    const auto window = [&](const QString &name) -> QWidget * {
-        return name == "ball"     ? static_cast<QWidget *>(&ball)
-               : name == "answer" ? &answer
-                                  : nullptr;
+    const auto window = [&](Which which) -> QWidget * {
+        return which == Which::Ball     ? static_cast<QWidget *>(&ball)
+               : which == Which::Answer ? &answer
+                                        : nullptr;
     };
     QWidget *const started = window(start);
     QWidget *const other = started == &ball ? static_cast<QWidget *>(&answer) : &ball;
@@ -281,7 +281,12 @@ void TestSettler::tells()
     bool asked = false;
     connect(&ball, &Form2::clicked, this, [&] {
         asked = true;
-        ask(&answer, QStringLiteral("YES"), act == Act::ClickBallMappedAgain);
+        if (act == Act::ClickBallSlowManager) {
+            answer.raise();
+            answer.Label1->setText(QStringLiteral("YES"));
+        } else {
+            ask(&answer, QStringLiteral("YES"), act == Act::ClickBallMappedAgain);
+        }
     });
 
     const qint64 began = m_recorder->now();
@@ -311,6 +316,7 @@ void TestSettler::tells()
         break;
     case Act::ClickBall:
     case Act::ClickBallMappedAgain:
+    case Act::ClickBallSlowManager:
         press(&ball, ball.ball->mapTo(&ball, QPoint(ball.ball->width() / 2, 40)));
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &ball, waitMs);
         QVERIFY(saysActive(&answer));
@@ -319,6 +325,12 @@ void TestSettler::tells()
         QTest::mouseRelease(pressed, Qt::LeftButton, {},
                             ball.ball->mapTo(&ball, QPoint(ball.ball->width() / 2, 40)));
         QVERIFY(asked);
+        if (act == Act::ClickBallSlowManager) {
+            // The manager answers a while after the change would have settled.
+            QTest::qWait(3 * Settler::settleTime.count());
+            QVERIFY2(m_recorder->activationsOfAny().isEmpty(), "told before the window came");
+            answer.activateWindow();
+        }
         break;
     case Act::AskHidden:
     case Act::AskInFront:
@@ -328,12 +340,13 @@ void TestSettler::tells()
 
     // Whatever is told of the act, the active window and the news, is told at once when it has
     // settled.
-    if (!told.isEmpty())
+    if (told != Which::None)
         QTRY_VERIFY_WITH_TIMEOUT(m_recorder->toldActive(window(told)), waitMs);
     else
-        QTRY_VERIFY_WITH_TIMEOUT(!m_recorder->news().isEmpty(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_recorder->news().isEmpty() || !m_recorder->activationsOfAny().isEmpty(), waitMs);
 
-    if (told.isEmpty()) {
+    if (told == Which::None) {
         QVERIFY2(m_recorder->activationsOfAny().isEmpty(), "a change of the active window told");
     } else {
         // Once each: the window left and the window come.

@@ -394,7 +394,10 @@ def stacking():
         if not line.startswith("0x"):
             continue
         frame = int(line.split()[0], 16)
-        kids = run("xwininfo", "-children", "-id", str(frame))
+        try:
+            kids = run("xwininfo", "-children", "-id", str(frame))
+        except subprocess.CalledProcessError:
+            continue  # gone in between: weston frames each showing of a window anew
         for kid in kids.splitlines():
             kid = kid.strip()
             if kid.startswith("0x") and "\"" in kid:

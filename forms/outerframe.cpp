@@ -109,7 +109,7 @@ void OuterFrame::shown()
     // Qt takes the place given before the window was made for its client area's once it has
     // read a frame off the new window, none so far: the frame is placed there, as asked.
     if (frame.managerAnswers)
-        handle->setFramePosition(m_outer.topLeft());
+        placeFrame();
     // A busy manager may declare the frame, and name what it offers, only a while after it
     // has mapped the window.
     platform::watchFrameExtents(handle, [this] { frameDeclared(); });
@@ -182,10 +182,18 @@ void OuterFrame::fitPending()
     // resize of a window whose native window is made already.
     if (m_framed)
         return;
-    if (QWindow *handle = m_window->windowHandle())
-        handle->setFramePosition(m_outer.topLeft());
-    else
+    placeFrame();
+}
+
+void OuterFrame::placeFrame()
+{
+    QWindow *handle = m_window->windowHandle();
+    if (!handle)
         m_window->move(m_outer.topLeft());
+    else if (const auto client = platform::clientPlaceFor(handle, m_outer.topLeft()))
+        m_window->setGeometry(QRect(*client, m_window->size()));
+    else
+        handle->setFramePosition(m_outer.topLeft());
 }
 
 bool OuterFrame::qtKnowsPlace() const

@@ -49,6 +49,8 @@ private:
     void widenForCaption();
     void fit(const QMargins &frame);
     void fitPending();
+    // Puts the frame's top-left corner at the designed place, before the window is mapped.
+    void placeFrame();
     bool qtKnowsPlace() const;
     QSize clientSize(const QMargins &frame) const;
 

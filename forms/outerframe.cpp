@@ -144,9 +144,10 @@ void OuterFrame::frameDeclared()
 
 void OuterFrame::widenForCaption()
 {
-    // Openbox and KWin draw a minimise box (openbox a maximise box too) on a window that asked
-    // for a close box only, and cut its caption short to make room: the window is made as
-    // much wider, about as wide as its title bar is high for each.
+    // Openbox and KWin draw a minimise box (openbox a disabled maximise box too) on a window
+    // that asked for a close box only, and cut its caption short to make room: the window is
+    // made wider by what the minimise box takes, about as wide as the title bar is high. The
+    // caption fits beside the boxes the window asked for.
     QWindow *handle = m_window->windowHandle();
     if (m_boxes != Boxes::CloseOnly || !m_framed || m_widened || !handle)
         return;
@@ -154,7 +155,7 @@ void OuterFrame::widenForCaption()
     if (!frame || !platform::managerOffersMinimise(handle).value_or(false))
         return;
     m_widened = true;
-    m_outer.setWidth(m_outer.width() + 2 * frame->top());
+    m_outer.setWidth(m_outer.width() + frame->top());
     fit(*frame);
 }
 

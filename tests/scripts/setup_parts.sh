@@ -10,6 +10,10 @@ set -euo pipefail
 . "$(dirname "$0")/../../scripts/lib/on-error.sh"
 
 setup=$(cd "$(dirname "$0")/../../scripts" && pwd)/setup
+if ! pactl info >/dev/null 2>&1; then
+    echo "setup_parts: no sound server answers (run inside scripts/with-desktop)" >&2
+    exit 1
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 : >"$work/empty-status"
@@ -53,11 +57,12 @@ bench+=" tesseract-ocr xvfb lintian appstream imagemagick xdotool wmctrl mousepa
 # What the tests add, a user's desktop's Qt platform theme among it.
 tests="$bench pulseaudio pulseaudio-utils qt6-gtk-platformtheme qt6-translations-l10n python3-pyatspi"
 
-# Machine | part | is a sound server running | packages the groups must name | packages apt
+# Machine | part | a sound server running, found by (no: none) | packages the groups must name | packages apt
 # must not install | most packages apt may install ("-": no bound; 0: apt is not asked)
 cases=(
     "$fresh|run|no|cmake qt6-base-dev qt6-qpa-plugins fonts-liberation2 pulseaudio xdg-utils espeak-ng|$bench pipewire-pulse|340"
-    "$fresh|run|yes|cmake qt6-base-dev xdg-utils espeak-ng|$bench pulseaudio pipewire-pulse|300"
+    "$fresh|run|PULSE_SERVER|cmake qt6-base-dev xdg-utils espeak-ng|$bench pulseaudio pipewire-pulse|300"
+    "$fresh|run|XDG_RUNTIME_DIR|cmake|$bench pulseaudio pipewire-pulse|300"
     "$gnome|run|no|cmake qt6-base-dev|$bench pulseaudio pipewire-pulse|300"
     "$xfce|run|no|cmake qt6-base-dev|$bench pulseaudio pipewire-pulse|300"
     "$pipewire|run|no|cmake pipewire-pulse|$bench pulseaudio|300"
@@ -73,10 +78,18 @@ fail() {
 }
 for case in "${cases[@]}"; do
     IFS='|' read -r dir part running named never most <<<"$case"
-    what="$(basename "$dir") $part, a sound server running: $running"
+    what="$(basename "$dir") $part, a sound server found by: $running"
     [ "$dir" != "$here" ] || what="this machine $part"
-    env=(env -u PULSE_SERVER XDG_RUNTIME_DIR="$work/no-runtime")
-    [ "$running" = no ] || env=(env)
+    # The desktop's PulseAudio, reached where PULSE_SERVER says or at the usual socket.
+    case $running in
+    no) env=(env -u PULSE_SERVER -u SUDO_UID XDG_RUNTIME_DIR="$work/no-runtime") ;;
+    PULSE_SERVER) env=(env -u SUDO_UID XDG_RUNTIME_DIR="$work/no-runtime") ;;
+    XDG_RUNTIME_DIR)
+        mkdir -p "$work/runtime/pulse"
+        ln -sf "${PULSE_SERVER#unix:}" "$work/runtime/pulse/native"
+        env=(env -u PULSE_SERVER -u SUDO_UID XDG_RUNTIME_DIR="$work/runtime")
+        ;;
+    esac
     status=0
     before=$failed
     failed=0
@@ -115,7 +128,7 @@ done
 # The test part has what a user's desktop has beside Zarvolt, where apt installs Recommends:
 # one of each Recommends of the Qt libraries the program links, of xdg-utils, and of the
 # package itself, as apt reads them today.
-out=$(env -u PULSE_SERVER XDG_RUNTIME_DIR="$work/no-runtime" "$setup" test --simulate --admindir "$fresh")
+out=$(env -u PULSE_SERVER -u SUDO_UID XDG_RUNTIME_DIR="$work/no-runtime" "$setup" test --simulate --admindir "$fresh")
 inst=$(sed -n 's/^Inst \([^ ]*\) .*/\1/p' <<<"$out")
 what="minbase test, Recommends"
 recommends=$(apt-cache show --no-all-versions libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 \

@@ -3,13 +3,17 @@
 #include <QAction>
 #include <QPushButton>
 
+#include <type_traits>
+
 #include "forms/form1.h"
 #include "forms/form2.h"
 #include "forms/form3.h"
 #include "forms/form5.h"
 #include "forms/label.h"
 #include "forms/outerframe.h"
+#include "fortune/answertable.h"
 #include "help/helpactions.h"
+#include "platform/windowframe.h"
 
 WindowSet::WindowSet(fortune::Ask ask, QObject *parent) : QObject(parent), m_ask(std::move(ask)) {}
 
@@ -44,20 +48,31 @@ template <class Window> Window *WindowSet::show()
 {
     QPointer<Window> &window = slot<Window>();
     if (!window) {
-        window = new Window;
+        window = new Window(owner<Window>());
         // A closed window lingers until its deferred delete runs, and events that came in with
         // the close may still ask for it: it is forgotten as it closes.
         connect(window.data(), &Window::closed, this, [this] { slot<Window>().clear(); });
         opened(window.data());
     }
-    if (auto *frame =
-            window->template findChild<OuterFrame *>(QString(), Qt::FindDirectChildrenOnly))
+    if (OuterFrame *frame = OuterFrame::of(window))
         frame->bringToFront();
     else
         window->show();
+    // A window the user minimised comes back where it was; a plain show leaves it iconic.
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->raise();
     window->activateWindow();
     return window;
+}
+
+// The answer and help windows belong to the ball window, so that every window manager keeps
+// them above it, also while the ball is pressed. The title and ball windows have no owner.
+template <class Window> QWidget *WindowSet::owner() const
+{
+    if constexpr (std::is_same_v<Window, Form3> || std::is_same_v<Window, Form5>)
+        return platform::ownedWindowsOpenWhereAsked() ? m_form2.data() : nullptr;
+    return nullptr;
 }
 
 template <class Window> void WindowSet::hide()
@@ -90,6 +105,8 @@ void WindowSet::opened(Form2 *form)
 
 void WindowSet::opened(Form3 *form)
 {
+    form->Label1->reserveRoomFor({help::contactLine(), help::instructions()});
+    OuterFrame::of(form)->fitControls();
     connect(form->Command1, &QPushButton::clicked, form, [form] { help::showContactLine(*form); });
     connect(form->Command2, &QPushButton::clicked, form, [form] { help::showInstructions(*form); });
     connect(form->Command4, &QPushButton::clicked, form, &help::openAboutText);
@@ -97,6 +114,11 @@ void WindowSet::opened(Form3 *form)
 
 void WindowSet::opened(Form5 *form)
 {
+    QStringList answers;
+    for (const fortune::Answer &answer : fortune::AnswerTable)
+        answers.append(QString::fromLatin1(answer.text));
+    form->Label1->reserveRoomFor(answers);
+    OuterFrame::of(form)->fitControls();
     connect(form, &Form5::clicked, this, &WindowSet::hide<Form5>);
     connect(form->Label1, &Label::clicked, this, &WindowSet::hide<Form5>);
 }

@@ -28,6 +28,7 @@ public:
 
 private:
     template <class Window> QPointer<Window> &slot();
+    template <class Window> QWidget *owner() const;
     void opened(Form1 *form);
     void opened(Form2 *form);
     void opened(Form3 *form);

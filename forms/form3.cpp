@@ -22,8 +22,9 @@ const auto greenButton = "QPushButton { background-color: rgb(0, 128, 0); "
 
 } // namespace
 
-Form3::Form3(QWidget *parent)
-    : QWidget(parent), Command1(new Button(QStringLiteral("E-Mail Author"), this)),
+Form3::Form3(QWidget *owner)
+    : QWidget(owner, owner ? Qt::Dialog : Qt::Window),
+      Command1(new Button(QStringLiteral("E-Mail Author"), this)),
       Command2(new Button(QStringLiteral("Help"), this)),
       Command4(new Button(QStringLiteral("About Zarvolt"), this)),
       Label1(new Label(QString(), this))

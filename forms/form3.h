@@ -13,7 +13,8 @@ class Form3 : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Form3(QWidget *parent = nullptr);
+    // With an owner, the window stays above it.
+    explicit Form3(QWidget *owner = nullptr);
 
     Button *const Command1; // "E-Mail Author"
     Button *const Command2; // "Help"

@@ -13,7 +13,8 @@
 #include "forms/outerframe.h"
 #include "forms/twips.h"
 
-Form5::Form5(QWidget *parent) : QWidget(parent), Label1(new Label(QString(), this))
+Form5::Form5(QWidget *owner)
+    : QWidget(owner, owner ? Qt::Dialog : Qt::Window), Label1(new Label(QString(), this))
 {
     accessible::install();
     setWindowTitle(QStringLiteral("The Answer Is"));

@@ -11,7 +11,8 @@ class Form5 : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Form5(QWidget *parent = nullptr);
+    // With an owner, the window stays above it.
+    explicit Form5(QWidget *owner = nullptr);
 
     Label *const Label1;
 

@@ -27,8 +27,8 @@
 #include "forms/form2.h"
 #include "forms/form3.h"
 #include "forms/form5.h"
-#include "forms/frameextents.h"
 #include "forms/label.h"
+#include "platform/windowframe.h"
 #include "support/desktop.h"
 
 namespace {
@@ -435,8 +435,8 @@ void TestForms::frames()
     // all the same (openbox, KWin) has it wider by about two boxes, for its caption.
     int width = outer.width();
     if (window == QLatin1String("Form5")) {
-        QTRY_VERIFY(managerOffersMinimise(form->windowHandle()).has_value());
-        if (*managerOffersMinimise(form->windowHandle()))
+        QTRY_VERIFY(platform::managerOffersMinimise(form->windowHandle()).has_value());
+        if (*platform::managerOffersMinimise(form->windowHandle()))
             width += 2 * form->windowHandle()->frameMargins().top();
     }
     QTRY_COMPARE(form->frameGeometry().width(), width);

@@ -1,10 +1,15 @@
 """The program's windows under the window manager a user has: a window the user moved stays
 there, the window shown last is in front and a click raises the window clicked, a click on
-the ball asks whether or not the answer window is up, and the Options menu opens right below
-its menu bar. Run under each desktop that tests/e2e/CMakeLists.txt lists."""
+the ball asks whether or not the answer window is up, the answer window stays in front while
+the ball is held, a minimised window comes back when it is shown, the help window keeps its
+size through its texts, and the Options menu opens right below its menu bar. Run under each
+desktop that tests/e2e/CMakeLists.txt lists."""
 
 import math
+import subprocess
 import tempfile
+import threading
+import time
 import unittest
 
 import zarvolt_e2e as e2e
@@ -21,6 +26,7 @@ class Desktop(unittest.TestCase):
         self.program = e2e.Zarvolt(e2e.make_prefix(tmp.name, seconds=TONE_SECONDS))
         self.addCleanup(self.program.stop)
         self.ball = self.program.open_ball()
+        self.ball_xid = self.program.xid(self.ball)
         e2e.becomes(lambda: "active" in e2e.states(self.ball), 2)
 
     # what the tests look at
@@ -45,9 +51,14 @@ class Desktop(unittest.TestCase):
     def names(self):
         """The program's mapped windows by xid, named as a user tells them apart."""
         ball = self.program.xid(self.ball)
-        return {xid: "ball" if xid == ball else title
-                for xid, title in e2e.x_windows(self.program.pid).items()
-                if not e2e.override_redirect(xid)}
+        names = {}
+        for xid, title in e2e.x_windows(self.program.pid).items():
+            try:
+                if not e2e.override_redirect(xid):
+                    names[xid] = "ball" if xid == ball else title
+            except subprocess.CalledProcessError:
+                pass  # gone in between: weston's answer window is a new one at each showing
+        return names
 
     def stack(self):
         """The program's windows from bottom to top, by name."""
@@ -65,6 +76,60 @@ class Desktop(unittest.TestCase):
             self.fail(f"after {after}, {upper!r} is not above {lowers}: the stacking from "
                       f"bottom to top is {self.stack()}")
         note(f"after {after}, the stacking from bottom to top is {self.stack()}")
+
+    def minimise(self, window, what):
+        """Has the manager minimise the window, as its minimise box does; False where the
+        manager neither offers to nor does."""
+        xid = self.program.xid(window)
+        offered = e2e.offers_minimise(xid)
+        e2e.run("xdotool", "windowminimize", str(xid))
+        if e2e.becomes(lambda: e2e.iconic(xid), 3):
+            return xid
+        self.assertFalse(offered, f"the manager offers to minimise {what}, but asked to, it "
+                         f"left it {e2e.wm_state(xid)}")
+        note(f"the manager neither offers to minimise {what} nor does it")
+        return None
+
+    def bring_back_ball(self):
+        """Openbox minimises a window's owner with it; a user then brings the ball window back
+        from the task bar, which asks the manager to activate it."""
+        xid = self.ball_xid
+        if e2e.iconic(xid):
+            note("the manager minimised the ball window with the window it owns")
+            e2e.run("wmctrl", "-i", "-a", hex(xid))
+            e2e.wait_until(lambda: not e2e.iconic(xid), 5, "the ball window to come back")
+
+    def assert_restored(self, xid, where, after):
+        if not e2e.becomes(lambda: not e2e.iconic(xid) and xid in e2e.x_windows(self.program.pid),
+                           5):
+            self.fail(f"after {after}, the minimised window is still {e2e.wm_state(xid)}")
+        rect = e2e.wait_until(lambda: (r := self.outer_of(xid)) and (r.x, r.y) == where and r,
+                              3, f"the window back at {where} after {after}, not at "
+                              f"{self.outer_of(xid)}")
+        note(f"after {after}, the minimised window is back at {rect}")
+
+    def outer_of(self, xid):
+        try:
+            return e2e.x_outer_rect(xid)
+        except Exception:
+            return None
+
+    def click_prompt(self):
+        """Clicks the ball window's prompt line, which does nothing but make the window active,
+        where no other window covers it."""
+        program, ball = self.program, self.ball
+        others = [self.outer_of(xid) for xid, name in self.names().items() if name != "ball"]
+        x, y = e2e.free_point(program.on_screen(program.prompt(ball), ball), [], windows=others)
+        e2e.click_at(x, y, program.xid(ball), "click on the prompt line")
+        e2e.wait_until(lambda: "active" in e2e.states(ball), 3,
+                       f"the ball window to be active after a click on its prompt at ({x}, {y})")
+        return x, y
+
+    def assert_asked(self, recorder, x, y):
+        """That the press and release on the ball asked it: its answer is heard."""
+        sound = recorder.hear()
+        self.assertIsNotNone(sound, f"the ball, held at ({x}, {y}) and released, played "
+                             f"nothing; the answer window shows {self.program.answer_text()!r}")
 
     def hide_answer(self, answer):
         self.program.click(find(answer, "label"), answer, "click on the answer")
@@ -124,20 +189,26 @@ class Desktop(unittest.TestCase):
         self.assert_above("Help", ["The Answer Is", "ball"], "Options -> Help")
 
         # Clicks that do nothing but raise: the ball's prompt line, the help window's
-        # background.
-        prompt = program.prompt(ball)
-        x, y = e2e.free_point(program.on_screen(prompt, ball), [],
-                              windows=[e2e.x_outer_rect(program.xid(w))
-                                       for w in (answer, help_window)])
-        e2e.click_at(x, y, program.xid(ball), "click on the prompt line")
-        self.assert_above("ball", ["The Answer Is", "Help"],
-                          f"a click on the ball window's prompt line at ({x}, {y})")
+        # background. The answer and help windows belong to the ball window, and stay above
+        # it.
+        x, y = self.click_prompt()
+        if e2e.OWNED:
+            self.assert_above("Help", ["ball"], f"a click on the ball window's prompt line at "
+                              f"({x}, {y})")
+            self.assert_above("The Answer Is", ["ball"],
+                              f"a click on the ball window's prompt line at ({x}, {y})")
+        else:
+            self.assert_above("ball", ["The Answer Is", "Help"],
+                              f"a click on the ball window's prompt line at ({x}, {y})")
         controls = [d for d in descendants(help_window) if role(d) in ("push button", "label")]
         x, y = self.free_point(help_window, controls)
         e2e.click_at(x, y, program.xid(help_window), "click on the help window's background")
         self.assert_above("Help", ["The Answer Is", "ball"],
                           f"a click on the help window's background at ({x}, {y})")
 
+        # The help window, as high as its longest text needs, covers the ball's width: moved
+        # aside, as a user would, to reach the ball.
+        e2e.drag_by_title(program.xid(help_window), 340, 0, "the help window")
         for ask in range(2):
             x, y = program.ball_point(ball)
             e2e.click_at(x, y, program.xid(ball), "click on the ball")
@@ -172,6 +243,84 @@ class Desktop(unittest.TestCase):
                                   f"the answer shown to be the one heard, tone {sound}")
             texts.append(text)
         note(f"asks with the answer window up showed and played {texts}")
+
+    def test_a_minimised_window_comes_back_when_shown(self):
+        program, ball = self.program, self.ball
+        program.ask(ball)
+        answer = self.shown("The Answer Is")
+        place = self.corner(answer)
+        for how in ("a click on the ball", "Return on the ball"):
+            xid = self.minimise(answer, "the answer window")
+            if xid is None:
+                break
+            self.bring_back_ball()
+            if how.startswith("Return"):
+                self.click_prompt()
+                e2e.keys("Return")
+            else:
+                program.ask(ball)
+            self.assert_restored(xid, place, f"{how} with the answer window minimised")
+            self.assert_above("The Answer Is", ["ball"], how)
+            answer = self.shown("The Answer Is")
+        program.menu(ball, "Help")
+        help_window = self.shown("Help")
+        place = self.corner(help_window)
+        xid = self.minimise(help_window, "the help window")
+        if xid is not None:
+            self.bring_back_ball()
+            program.menu(ball, "Help")
+            self.assert_restored(xid, place, "Options -> Help with the help window minimised")
+            self.assert_above("Help", ["The Answer Is", "ball"], "Options -> Help")
+
+    def test_the_answer_window_stays_in_front_while_the_ball_is_held(self):
+        program, ball = self.program, self.ball
+        program.ask(ball)
+        self.shown("The Answer Is")
+        self.assert_above("The Answer Is", ["ball"], "the first ask")
+        recorder = e2e.Recorder()
+        self.addCleanup(recorder.stop)
+        recorder.hear()
+        recorder.wait_for_silence()
+        x, y = program.ball_point(ball)
+        # One run of xdotool, so that the pointer stays where it was pressed.
+        press = threading.Thread(target=e2e.pointer, args=(
+            "mousemove", str(x), str(y), "mousedown", "1", "sleep", "0.5", "mouseup", "1"))
+        press.start()
+        samples = []
+        end = time.monotonic() + 0.5
+        while time.monotonic() < end:
+            samples.append(self.stack())
+            time.sleep(0.035)
+        press.join()
+        if not e2e.OWNED:
+            # Where the windows cannot be owned, the manager raises the window pressed; the ask
+            # brings the answer window back once the ball is released.
+            self.assert_above("The Answer Is", ["ball"], "the ball released")
+            self.assert_asked(recorder, x, y)
+            note(f"with the ball held, the stacking went {samples}")
+            return
+        for stack in samples:
+            self.assertTrue("The Answer Is" in stack and "ball" in stack and
+                            stack.index("The Answer Is") > stack.index("ball"),
+                            f"with the ball held at ({x}, {y}), the stacking from bottom to "
+                            f"top went {samples}")
+        self.assert_above("The Answer Is", ["ball"], "the ball released")
+        self.assert_asked(recorder, x, y)
+        note(f"with the ball held, the stacking stayed {samples[-1]} through {len(samples)} "
+             f"readings")
+
+    def test_the_help_window_keeps_its_size_through_its_texts(self):
+        program, ball = self.program, self.ball
+        program.menu(ball, "Help")
+        help_window = self.shown("Help")
+        size = (self.outer(help_window).w, self.outer(help_window).h)
+        for caption, _ in program.write_help_texts(help_window):
+            # A window that grew would do so at once, or once its manager framed it anew.
+            if e2e.becomes(lambda: (self.outer(help_window).w, self.outer(help_window).h) != size,
+                           1):
+                self.fail(f"the help window, {size} when it opened, is "
+                          f"{self.outer(help_window)} once {caption!r} wrote its text")
+        note(f"the help window stayed {size} through both texts")
 
     def test_options_menu_opens_below_its_menu_bar(self):
         program, ball = self.program, self.ball

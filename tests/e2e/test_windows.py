@@ -219,6 +219,25 @@ class WindowsProgram(unittest.TestCase):
         time.sleep(0.2)
         run("xdotool", *(["key", "Down"] * downs), "key", "Return")
 
+    def assert_comes_back(self, window, ball, show, which, how):
+        """Minimises the window as its minimise box does; how shows it again, where it was."""
+        place = e2e.x_outer_rect(window)
+        run("xdotool", "windowminimize", str(window))
+        wait_until(lambda: e2e.iconic(window), 5, f"the {which} to be minimised")
+        if e2e.iconic(ball):
+            # The manager minimised the window's owner with it; a user brings the ball window
+            # back from the task bar.
+            run("wmctrl", "-i", "-a", hex(ball))
+            wait_until(lambda: not e2e.iconic(ball), 5, "the ball window to come back")
+        show()
+        wait_until(lambda: not e2e.iconic(window) and window in visible_windows(
+            run("xdotool", "getwindowname", str(window)).strip()), 5,
+            f"{how} to bring the minimised {which} back, not {e2e.wm_state(window)}")
+        rect = e2e.x_outer_rect(window)
+        self.assertEqual((rect.x, rect.y), (place.x, place.y),
+                         f"the {which}, minimised at {place}, came back at {rect} on {how}")
+        note(f"the {which}, minimised, came back at {rect} on {how}")
+
     @staticmethod
     def mapped_windows():
         try:
@@ -365,6 +384,7 @@ class WindowsProgram(unittest.TestCase):
         self.assert_fixed(answer, "answer")
         note(f"five asks, each with the answer window up and a tone heard: {heard} "
              f"({', '.join(f'{TONES[n - 1]} Hz' for n in heard)})")
+        self.assert_comes_back(answer, ball, lambda: self.ask(ball), "answer window", "an ask")
 
         client = e2e.x_client_rect(answer)
         click_at(client.x + 10, client.y + 10, answer, "click on the answer window")
@@ -386,6 +406,8 @@ class WindowsProgram(unittest.TestCase):
                                  "Options -> Help to show the help window")
         self.assert_fixed(help_window, "help")
         note("none of the four windows can be resized or maximised")
+        self.assert_comes_back(help_window, ball, lambda: self.options(ball, downs=1),
+                               "help window", "Options -> Help")
         client = e2e.x_client_rect(help_window)
         click_at(client.x + ABOUT_BUTTON[0], client.y + ABOUT_BUTTON[1], help_window,
                  "click on About Zarvolt")

@@ -62,6 +62,9 @@ WM = os.environ.get("ZARVOLT_WM") or "openbox"
 INPUT_DISPLAY = os.environ.get("ZARVOLT_INPUT_DISPLAY")
 # weston is the one manager that never tells an X window where it put it.
 PLACE_UNKNOWN = WM == "weston"
+# The answer and help windows belong to the ball window, and so stay above it, where the manager
+# lets them open where they ask; weston's Xwayland places such windows itself.
+OWNED = WM != "weston"
 
 
 def main():
@@ -240,6 +243,21 @@ def offers_minimise(xid):
     return "_NET_WM_ACTION_MINIMIZE" in run("xprop", "-id", str(xid), "_NET_WM_ALLOWED_ACTIONS")
 
 
+def wm_state(xid):
+    """The window's state as its manager sets it (WM_STATE): Normal, Iconic or Withdrawn."""
+    out = run("xprop", "-id", str(xid), "WM_STATE")
+    return out.split("window state:", 1)[1].split()[0] if "window state:" in out else "unset"
+
+
+def iconic(xid):
+    """Whether the manager holds the window minimised."""
+    try:
+        return wm_state(xid) == "Iconic" or "_NET_WM_STATE_HIDDEN" in run(
+            "xprop", "-id", str(xid), "_NET_WM_STATE")
+    except subprocess.CalledProcessError:
+        return False  # gone
+
+
 def window_under(x, y):
     """The top-level window under screen position x, y: the window manager's frame around
     a client window."""
@@ -376,7 +394,10 @@ def stacking():
         if not line.startswith("0x"):
             continue
         frame = int(line.split()[0], 16)
-        kids = run("xwininfo", "-children", "-id", str(frame))
+        try:
+            kids = run("xwininfo", "-children", "-id", str(frame))
+        except subprocess.CalledProcessError:
+            continue  # gone in between: weston frames each showing of a window anew
         for kid in kids.splitlines():
             kid = kid.strip()
             if kid.startswith("0x") and "\"" in kid:
@@ -547,6 +568,21 @@ class Zarvolt:
                                                          (rect.x, rect.y, rect.w, rect.h))):
                     return xid
         return None
+
+    def xid_of(self, window):
+        """The X window behind an accessible window, mapped or not: the one with the same
+        caption and size."""
+        rect = extents(window)
+        out = run("xdotool", "search", "--all", "--pid", str(self.pid), "--name", "")
+        for xid in map(int, out.split()):
+            try:
+                title = run("xdotool", "getwindowname", str(xid)).rstrip("\n")
+                r = x_client_rect(xid)
+            except subprocess.CalledProcessError:
+                continue
+            if title == name(window) and abs(r.w - rect.w) < SCALE and abs(r.h - rect.h) < SCALE:
+                return xid
+        raise AssertionError(f"no X window for {name(window)!r} at {rect}")
 
     def mapped(self, window):
         """Whether the window is visible on the screen, as far as the X server knows."""

@@ -1,39 +1,33 @@
-#include "frameextents.h"
+#include "windowframe.h"
 
-#include <QGuiApplication>
-#include <QWindow>
-
-#include <functional>
-
-namespace {
-
-// Where the platform draws the frame itself (Windows), Qt knows it from the window's style as
-// soon as the native window is made.
-std::optional<QMargins> frameFromStyle(QWindow *window)
-{
-    if (!window || !window->handle())
-        return std::nullopt;
-    return window->frameMargins();
-}
-
-} // namespace
-
-#if defined(ZARVOLT_HAVE_XCB) && QT_CONFIG(xcb)
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QList>
 #include <QPointer>
 #include <QThread>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string_view>
 
 #include <xcb/xcb.h>
 
 namespace {
+
+// Where the program does not run on X11 (a native Wayland session, the offscreen platform),
+// the frame Qt has.
+std::optional<QMargins> frameFromStyle(QWindow *window)
+{
+    if (!window || !window->handle())
+        return std::nullopt;
+    return window->frameMargins();
+}
 
 struct FreeReply
 {
@@ -128,34 +122,54 @@ std::optional<QRect> serverGeometry(xcb_connection_t *connection, xcb_window_t w
 
 namespace {
 
-// Calls back whenever one property of one window is set anew.
-class PropertyWatch : public QObject, public QAbstractNativeEventFilter
+// One filter for the program hears of every property set anew on its windows, and calls back
+// whoever watches that property of that window while the window lasts.
+class PropertyWatches : public QAbstractNativeEventFilter
 {
 public:
-    PropertyWatch(QWindow *window, xcb_atom_t name, std::function<void()> changed)
-        : QObject(window), m_window(window), m_name(name), m_changed(std::move(changed))
+    static PropertyWatches &instance()
     {
-        QCoreApplication::instance()->installNativeEventFilter(this);
+        static PropertyWatches *watches = [] {
+            auto *made = new PropertyWatches;
+            QCoreApplication::instance()->installNativeEventFilter(made);
+            return made;
+        }();
+        return *watches;
     }
-    ~PropertyWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    void add(QWindow *window, xcb_atom_t name, std::function<void()> changed)
+    {
+        m_watches.append({window, xcb_window_t(window->winId()), name, std::move(changed)});
+    }
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
     {
-        if (type != "xcb_generic_event_t" || !m_window || !m_window->handle())
+        if (type != "xcb_generic_event_t")
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto *notice = static_cast<const xcb_property_notify_event_t *>(message);
-        if (notice->atom == m_name && notice->window == xcb_window_t(m_window->winId()))
-            m_changed();
+        m_watches.removeIf([](const Watch &watch) { return !watch.window; });
+        // A callback may add a watch; those it adds hear only of later changes.
+        const auto watches = m_watches;
+        for (const Watch &watch : watches) {
+            if (watch.window && watch.window->handle() && notice->atom == watch.name &&
+                notice->window == watch.id && xcb_window_t(watch.window->winId()) == watch.id)
+                watch.changed();
+        }
         return false;
     }
 
 private:
-    QPointer<QWindow> m_window;
-    xcb_atom_t m_name;
-    std::function<void()> m_changed;
+    struct Watch
+    {
+        QPointer<QWindow> window;
+        xcb_window_t id;
+        xcb_atom_t name;
+        std::function<void()> changed;
+    };
+    QList<Watch> m_watches;
 };
 
 void watchProperty(QWindow *window, std::string_view name, std::function<void()> changed)
@@ -164,10 +178,45 @@ void watchProperty(QWindow *window, std::string_view name, std::function<void()>
     if (!connection)
         return;
     if (const xcb_atom_t atom = atomNamed(connection, name, false))
-        new PropertyWatch(window, atom, std::move(changed));
+        PropertyWatches::instance().add(window, atom, std::move(changed));
+}
+
+// The name the window manager gives itself (_NET_WM_NAME of its _NET_SUPPORTING_WM_CHECK
+// window), or nothing where there is none.
+QByteArray managerName(xcb_connection_t *connection, xcb_window_t root)
+{
+    const xcb_atom_t check = atomNamed(connection, "_NET_SUPPORTING_WM_CHECK", true);
+    const xcb_atom_t wmName = atomNamed(connection, "_NET_WM_NAME", true);
+    const xcb_atom_t utf8 = atomNamed(connection, "UTF8_STRING", true);
+    if (!check || !wmName || !utf8)
+        return {};
+    const auto holder = property(connection, root, check, XCB_ATOM_WINDOW, 1);
+    if (!holder || holder->format != 32 || xcb_get_property_value_length(holder.get()) != 4)
+        return {};
+    const auto id = *static_cast<const xcb_window_t *>(xcb_get_property_value(holder.get()));
+    const auto reply = property(connection, id, wmName, utf8, 64);
+    if (!reply || reply->format != 8)
+        return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
 }
 
 } // namespace
+
+namespace platform {
+
+bool ownedWindowsOpenWhereAsked()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return true;
+    xcb_connection_t *connection = x11->connection();
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
+    // weston's Xwayland opens a dialog that names its owner where it chooses, not where the
+    // dialog asks, and then keeps the pointer's clicks on the owner from activating it.
+    return !screen || managerName(connection, screen->root) != "Weston WM";
+}
 
 void watchAllowedActions(QWindow *window, std::function<void()> changed)
 {
@@ -279,30 +328,4 @@ ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::millisecon
     }
 }
 
-#else
-
-void watchAllowedActions(QWindow *, std::function<void()>) {}
-
-void watchFrameExtents(QWindow *, std::function<void()>) {}
-
-std::optional<bool> managerOffersMinimise(QWindow *)
-{
-    return false;
-}
-
-std::optional<QPoint> clientPlace(QWindow *)
-{
-    return std::nullopt;
-}
-
-ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds)
-{
-    return {frameFromStyle(window), true, true};
-}
-
-std::optional<QMargins> declaredFrameExtents(QWindow *window)
-{
-    return window && window->handle() ? std::optional(window->frameMargins()) : std::nullopt;
-}
-
-#endif
+} // namespace platform

@@ -9,6 +9,12 @@
 
 class QWindow;
 
+// What the window manager does with a top-level window's frame, the decoration it draws round
+// the window: what the frame is, before and after the window is mapped, where the window is,
+// and what the manager offers to do with it. On Windows the system draws the frame itself and
+// Qt knows it from the window's style.
+namespace platform {
+
 struct ExpectedFrame
 {
     std::optional<QMargins> margins; // nothing when the manager did not say within the wait
@@ -40,3 +46,10 @@ void watchAllowedActions(QWindow *window, std::function<void()> changed);
 // Calls changed whenever the window manager declares anew the frame it has put round the
 // window, for as long as the window lasts. Only under X11.
 void watchFrameExtents(QWindow *window, std::function<void()> changed);
+
+// Whether a window that belongs to another (a dialog that names its owner) opens where it
+// asks to. Every manager keeps such a window above its owner; weston's Xwayland also places
+// it itself, wherever it likes, and keeps its owner from being activated by a click.
+bool ownedWindowsOpenWhereAsked();
+
+} // namespace platform

@@ -63,6 +63,7 @@ cases=(
     "$fresh|run|no|cmake qt6-base-dev qt6-qpa-plugins fonts-liberation2 pulseaudio xdg-utils espeak-ng|$bench pipewire-pulse|340"
     "$fresh|run|PULSE_SERVER|cmake qt6-base-dev xdg-utils espeak-ng|$bench pulseaudio pipewire-pulse|300"
     "$fresh|run|XDG_RUNTIME_DIR|cmake|$bench pulseaudio pipewire-pulse|300"
+    "$fresh|run|tcp|cmake|pulseaudio pipewire-pulse|300"
     "$gnome|run|no|cmake qt6-base-dev|$bench pulseaudio pipewire-pulse|300"
     "$xfce|run|no|cmake qt6-base-dev|$bench pulseaudio pipewire-pulse|300"
     "$pipewire|run|no|cmake pipewire-pulse|$bench pulseaudio|300"
@@ -84,6 +85,8 @@ for case in "${cases[@]}"; do
     case $running in
     no) env=(env -u PULSE_SERVER -u SUDO_UID XDG_RUNTIME_DIR="$work/no-runtime") ;;
     PULSE_SERVER) env=(env -u SUDO_UID XDG_RUNTIME_DIR="$work/no-runtime") ;;
+    # One on another machine, which the user has pointed the clients at.
+    tcp) env=(env -u SUDO_UID PULSE_SERVER=tcp:192.0.2.1 XDG_RUNTIME_DIR="$work/no-runtime") ;;
     XDG_RUNTIME_DIR)
         mkdir -p "$work/runtime/pulse"
         ln -sf "${PULSE_SERVER#unix:}" "$work/runtime/pulse/native"
@@ -116,7 +119,7 @@ for case in "${cases[@]}"; do
     done
     [ "$(sort <<<"$said" | uniq -d)" = "" ] || fail "named twice: $(sort <<<"$said" | uniq -d)"
     if [ "$most" = 0 ]; then
-        [ -z "$out" ] || fail "said something where nothing is missing: $out"
+        [ -z "$out" ] || fail "said something where nothing is missing (has scripts/setup test run here?): $out"
     elif [ "$most" != - ] && [ "$count" -gt "$most" ]; then
         fail "apt would install $count packages, more than $most"
     fi

@@ -11,6 +11,7 @@
 #include "forms/form5.h"
 #include "forms/label.h"
 #include "forms/outerframe.h"
+#include "fortune/answertable.h"
 #include "help/helpactions.h"
 #include "platform/windowframe.h"
 
@@ -53,8 +54,7 @@ template <class Window> Window *WindowSet::show()
         connect(window.data(), &Window::closed, this, [this] { slot<Window>().clear(); });
         opened(window.data());
     }
-    if (auto *frame =
-            window->template findChild<OuterFrame *>(QString(), Qt::FindDirectChildrenOnly))
+    if (OuterFrame *frame = OuterFrame::of(window))
         frame->bringToFront();
     else
         window->show();
@@ -105,6 +105,8 @@ void WindowSet::opened(Form2 *form)
 
 void WindowSet::opened(Form3 *form)
 {
+    form->Label1->reserveRoomFor({help::contactLine(), help::instructions()});
+    OuterFrame::of(form)->fitControls();
     connect(form->Command1, &QPushButton::clicked, form, [form] { help::showContactLine(*form); });
     connect(form->Command2, &QPushButton::clicked, form, [form] { help::showInstructions(*form); });
     connect(form->Command4, &QPushButton::clicked, form, &help::openAboutText);
@@ -112,6 +114,11 @@ void WindowSet::opened(Form3 *form)
 
 void WindowSet::opened(Form5 *form)
 {
+    QStringList answers;
+    for (const fortune::Answer &answer : fortune::AnswerTable)
+        answers.append(QString::fromLatin1(answer.text));
+    form->Label1->reserveRoomFor(answers);
+    OuterFrame::of(form)->fitControls();
     connect(form, &Form5::clicked, this, &WindowSet::hide<Form5>);
     connect(form->Label1, &Label::clicked, this, &WindowSet::hide<Form5>);
 }

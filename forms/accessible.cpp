@@ -3,19 +3,14 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QList>
 #include <QMenu>
 #include <QPointer>
 #include <QTextLayout>
-#include <QTimer>
-
-#include <utility>
 
 #include "forms/ball.h"
 #include "forms/label.h"
+#include "forms/settler.h"
 
 namespace accessible {
 
@@ -134,184 +129,14 @@ private:
     const QAccessible::Id m_ids[2];
 };
 
-// Tells assistive tools which window is active and what has the focus once that has settled.
-// A click on the ball while the answer window is in front makes the window manager activate
-// the ball window for as long as the click lasts, and the ask then brings the answer window
-// back: told as they come, the two changes are read out in full, the ball window's between two
-// readings of the answer. So a change of the active window is held until no mouse button is
-// down, a window that the program is bringing to the front has come, and nothing has changed
-// for a moment. Meanwhile the windows say that the window told last is still the active one,
-// for a screen reader asks them as it reads a click. Other events pass at once.
-class Settler : public QObject
+// Reads the text out now, in the window's status line.
+void tellNews(QWidget *window, const QString &text)
 {
-public:
-    static Settler *get()
-    {
-        if (!s_settler) {
-            s_settler = new Settler(qApp);
-            QAccessible::installUpdateHandler(&Settler::update);
-        }
-        return s_settler;
-    }
-
-    // Whether the window is to be said to be the active one, which it is as far as Qt knows.
-    static bool saysActive(const QWidget *window, bool active)
-    {
-        if (!s_settler)
-            return active;
-        return s_settler->m_unsettled ? window == s_settler->m_told : active;
-    }
-
-    // The text is read out once the window in front has been told: with the window, as its
-    // description, where the window comes to the front with that text; by itself otherwise.
-    void announce(QWidget *window, const QString &text)
-    {
-        if (window->isVisible() && !window->isActiveWindow()) {
-            unsettle();
-            m_awaited = window;
-            m_unsettledFor.start();
-        }
-        if (m_unsettled)
-            m_news.append({window, text});
-        else
-            tellNews(window, text);
-    }
-
-private:
-    // A hand's click, and the window manager's answer to a window that asks to be active.
-    static constexpr int settleMs = 150;
-    // A held button, or a window that the window manager does not activate, holds back no
-    // longer than this.
-    static constexpr int holdMs = 2000;
-
-    explicit Settler(QObject *parent) : QObject(parent)
-    {
-        m_timer.setSingleShot(true);
-        m_timer.setInterval(settleMs);
-        connect(&m_timer, &QTimer::timeout, this, &Settler::settle);
-    }
-    ~Settler() override
-    {
-        QAccessible::installUpdateHandler(nullptr);
-        s_settler = nullptr;
-    }
-
-    static void update(QAccessibleEvent *event)
-    {
-        if (s_settler && s_settler->hold(event))
-            return;
-        pass(event);
-    }
-
-    static void pass(QAccessibleEvent *event)
-    {
-        QAccessible::installUpdateHandler(nullptr);
-        QAccessible::updateAccessibility(event);
-        QAccessible::installUpdateHandler(&Settler::update);
-    }
-
-    bool hold(QAccessibleEvent *event)
-    {
-        QAccessible::State changed;
-        if (event->type() == QAccessible::StateChanged)
-            changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
-        if (changed.active) {
-            unsettle();
-            return true;
-        }
-        if (!m_unsettled)
-            return false;
-        if (event->type() == QAccessible::Focus)
-            m_focus = QAccessible::uniqueId(event->accessibleInterface());
-        return event->type() == QAccessible::Focus || changed.focused;
-    }
-
-    void unsettle()
-    {
-        if (!m_unsettled) {
-            m_unsettled = true;
-            m_unsettledFor.start();
-            m_focus = 0;
-        }
-        m_timer.start();
-    }
-
-    bool settling() const
-    {
-        if (m_unsettledFor.elapsed() >= holdMs)
-            return false;
-        if (QGuiApplication::mouseButtons() != Qt::NoButton)
-            return true;
-        return m_awaited && m_awaited->isVisible() && !m_awaited->isActiveWindow();
-    }
-
-    void settle()
-    {
-        if (settling()) {
-            m_timer.start();
-            return;
-        }
-        m_unsettled = false;
-        m_awaited = nullptr;
-        const bool activated = tellActiveWindow();
-        tellFocus();
-        for (const auto &[window, text] : std::exchange(m_news, {})) {
-            // A window read as it comes up is read with its description.
-            const bool readWithWindow =
-                activated && window == m_told && window->accessibleDescription() == text;
-            if (window && !readWithWindow)
-                tellNews(window, text);
-        }
-    }
-
-    // Whether another window than the one told before is told to be active. A window that
-    // went and came back in the meantime, as the answer window does on a click on the ball,
-    // is still the one told.
-    bool tellActiveWindow()
-    {
-        QWidget *const told = std::exchange(m_told, QApplication::activeWindow());
-        if (m_told == told)
-            return false;
-        // Qt's bridge says whether each is active now.
-        for (QWidget *window : {told, m_told.data()}) {
-            if (!window)
-                continue;
-            QAccessible::State changed;
-            changed.active = true;
-            QAccessibleStateChangeEvent event(window, changed);
-            pass(&event);
-        }
-        return m_told;
-    }
-
-    void tellFocus()
-    {
-        QAccessibleInterface *focus = m_focus ? QAccessible::accessibleInterface(m_focus) : nullptr;
-        if (focus && focus->isValid() && focus->state().focused) {
-            QAccessibleEvent focused(focus, QAccessible::Focus);
-            pass(&focused);
-        }
-    }
-
-    static void tellNews(QWidget *window, const QString &text)
-    {
-        Announcer *announcer = Announcer::of(window);
-        if (!announcer)
-            announcer = new Announcer(window);
-        announcer->tell(text);
-    }
-
-    using News = std::pair<QPointer<QWidget>, QString>;
-
-    static inline QPointer<Settler> s_settler;
-    QTimer m_timer;
-    bool m_unsettled = false;
-    QPointer<QWidget> m_told;
-    QPointer<QWidget> m_awaited;
-    QElapsedTimer m_unsettledFor;
-    QAccessible::Id m_focus = 0;
-    QList<News> m_news;
-};
+    Announcer *announcer = Announcer::of(window);
+    if (!announcer)
+        announcer = new Announcer(window);
+    announcer->tell(text);
+}
 
 // A top-level window of its own. Qt calls a plain widget a client area ("filler"), however it
 // is shown.
@@ -585,13 +410,14 @@ void install()
         return true;
     }();
     Q_UNUSED(installed);
-    Settler::get();
+    Settler::install(&tellNews);
 }
 
 void announce(QWidget *window, const QString &text)
 {
     if (!QAccessible::isActive() || text.isEmpty())
         return;
+    install();
     Settler::get()->announce(window, text);
 }
 

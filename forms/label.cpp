@@ -74,17 +74,31 @@ void Label::fitText()
     }
     if (!m_room.isValid())
         return;
-    if (text().isEmpty()) {
-        resize(m_room);
-        return;
-    }
+    QSize size = roomFor(text());
+    for (const QString &reserved : m_reserved)
+        size = size.expandedTo(roomFor(reserved));
+    resize(size);
+}
+
+void Label::reserveRoomFor(const QStringList &texts)
+{
+    m_reserved = texts;
+    fitText();
+}
+
+QSize Label::roomFor(const QString &text) const
+{
+    if (text.isEmpty())
+        return m_room;
+    const QFontMetrics metrics(font());
+    const QFontMetricsF exact(font());
     // A word wider than the label would be cut at its edge, not broken.
     int width = m_room.width();
-    for (const QString &word : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         width = qMax(width, metrics.horizontalAdvance(word));
     // Drawn, each line takes whole rows.
-    const QRectF text = exact.boundingRect(QRectF(0, 0, width, QWIDGETSIZE_MAX),
-                                           int(alignment() | Qt::TextWordWrap), this->text());
-    const int lines = qMax(1, qRound(text.height() / exact.lineSpacing()));
-    resize(width, qMax(m_room.height(), lines * qCeil(exact.lineSpacing()) + 1));
+    const QRectF box = exact.boundingRect(QRectF(0, 0, width, QWIDGETSIZE_MAX),
+                                          int(alignment() | Qt::TextWordWrap), text);
+    const int lines = qMax(1, qRound(box.height() / exact.lineSpacing()));
+    return QSize(width, qMax(m_room.height(), lines * qCeil(exact.lineSpacing()) + 1));
 }

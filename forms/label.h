@@ -21,6 +21,9 @@ public:
     // refits to its text; the geometry given is the least room it takes.
     void setText(const QString &text);
     void setGeometry(const QRect &room);
+    // Takes from the start the room the largest of these texts needs, so that the label, and
+    // its window with it, keeps its size as they replace one another.
+    void reserveRoomFor(const QStringList &texts);
 
 signals:
     void clicked();
@@ -31,7 +34,9 @@ protected:
 
 private:
     void fitText();
+    QSize roomFor(const QString &text) const;
 
     bool m_autoSize = false;
     QSize m_room;
+    QStringList m_reserved;
 };

@@ -2,11 +2,11 @@
 
 #include <QEvent>
 #include <QLayout>
-#include <QMenu>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include "forms/undeclaredframe.h"
 #include "platform/windowframe.h"
 
 #include <utility>
@@ -26,10 +26,6 @@ constexpr auto placeWait = 1s;
 // The frame of the window framed last. Windows of one program get the same decoration, so a
 // new window that starts from this guess is mostly right before the window manager says so.
 QMargins lastFrame;
-
-// Where a manager declares no frame: how far from where a window asks its frame to be it puts
-// the window's client area. The same for every window of the program.
-std::optional<QPoint> frameOffset;
 
 } // namespace
 
@@ -51,15 +47,10 @@ OuterFrame::OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget 
         // A label that grows for its text may need a larger window.
         control->installEventFilter(this);
     }
-    for (QMenu *popup : window->findChildren<QMenu *>()) {
-        m_popups.append(popup);
-        popup->installEventFilter(this);
-    }
     window->installEventFilter(this);
-    fit(lastFrame);
     // Moved before it is first shown, a top-level widget places its frame, not its client
     // area: the window manager puts its decoration there, whatever its size.
-    window->move(outer.topLeft());
+    fit(lastFrame);
 }
 
 bool OuterFrame::eventFilter(QObject *watched, QEvent *event)
@@ -67,31 +58,34 @@ bool OuterFrame::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window) {
         if (event->type() == QEvent::Show)
             shown();
-        else if (event->type() == QEvent::Hide)
-            hidden();
-        else if (event->type() == QEvent::WindowActivate)
-            learnFrameOffset();
-    } else if (m_popups.contains(watched)) {
-        if (event->type() == QEvent::Show)
-            popupShown(static_cast<QWidget *>(watched));
     } else if (watched == m_window->windowHandle()) {
         if (event->type() == QEvent::Expose)
             exposed();
         else if (event->type() == QEvent::Move && m_fitPending && qtKnowsPlace())
             fitPending();
-    } else if (event->type() == QEvent::Resize && clientSize(m_frame) != m_window->size()) {
-        fit(m_frame);
+    } else if (event->type() == QEvent::Resize) {
+        fitControls();
     }
     return false;
 }
 
 void OuterFrame::bringToFront()
 {
-    // weston's Xwayland, which declares no frame, raises a window only as it maps it: one
-    // already shown is mapped again, where it was.
-    if (m_framed && !m_declared && m_window->isVisible())
-        m_window->hide();
-    m_window->show();
+    if (m_undeclared)
+        m_undeclared->bringToFront();
+    else
+        m_window->show();
+}
+
+OuterFrame *OuterFrame::of(const QWidget *window)
+{
+    return window->findChild<OuterFrame *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void OuterFrame::fitControls()
+{
+    if (clientSize(m_frame) != m_window->size())
+        fit(m_frame);
 }
 
 void OuterFrame::shown()
@@ -107,13 +101,15 @@ void OuterFrame::shown()
     const platform::ExpectedFrame frame = platform::frameExtentsBeforeMapping(handle, 50ms);
     if (frame.margins)
         fit(*frame.margins);
-    m_declared = frame.managerDeclares;
-    if (!m_declared)
+    if (!frame.managerDeclares) {
+        if (!m_undeclared)
+            m_undeclared = new UndeclaredFrame(m_window, m_outer.topLeft());
         return;
+    }
     // Qt takes the place given before the window was made for its client area's once it has
     // read a frame off the new window, none so far: the frame is placed there, as asked.
     if (frame.managerAnswers)
-        handle->setFramePosition(m_outer.topLeft());
+        placeFrame();
     // A busy manager may declare the frame, and name what it offers, only a while after it
     // has mapped the window.
     platform::watchFrameExtents(handle, [this] { frameDeclared(); });
@@ -127,12 +123,8 @@ void OuterFrame::exposed()
     if (m_framed || !handle || !handle->isExposed())
         return;
     m_framed = true;
-    if (!m_declared) {
-        // weston places a window a moment after it has mapped it.
-        learnFrameOffset();
-        for (const auto wait : {100ms, 400ms, 1500ms})
-            QTimer::singleShot(wait, this, &OuterFrame::learnFrameOffset);
-    }
+    if (m_undeclared)
+        m_undeclared->framed();
     frameDeclared();
 }
 
@@ -141,7 +133,7 @@ void OuterFrame::frameDeclared()
     // Where the frame the manager has drawn is not the one the window was sized for, the
     // client area is sized again.
     QWindow *handle = m_window->windowHandle();
-    if (!m_framed || !m_declared || !handle || !m_window->isVisible() ||
+    if (!m_framed || m_undeclared || !handle || !m_window->isVisible() ||
         (m_window->windowState() & managedStates))
         return;
     const auto frame = platform::declaredFrameExtents(handle);
@@ -152,9 +144,10 @@ void OuterFrame::frameDeclared()
 
 void OuterFrame::widenForCaption()
 {
-    // Openbox and KWin draw a minimise box (openbox a maximise box too) on a window that asked
-    // for a close box only, and cut its caption short to make room: the window is made as
-    // much wider, about as wide as its title bar is high for each.
+    // Openbox and KWin draw a minimise box (openbox a disabled maximise box too) on a window
+    // that asked for a close box only, and cut its caption short to make room: the window is
+    // made wider by what the minimise box takes, about as wide as the title bar is high. The
+    // caption fits beside the boxes the window asked for.
     QWindow *handle = m_window->windowHandle();
     if (m_boxes != Boxes::CloseOnly || !m_framed || m_widened || !handle)
         return;
@@ -162,52 +155,8 @@ void OuterFrame::widenForCaption()
     if (!frame || !platform::managerOffersMinimise(handle).value_or(false))
         return;
     m_widened = true;
-    m_outer.setWidth(m_outer.width() + 2 * frame->top());
+    m_outer.setWidth(m_outer.width() + frame->top());
     fit(*frame);
-}
-
-void OuterFrame::hidden()
-{
-    // weston's Xwayland declares no frame, and maps a window again at the place of the window
-    // that held it, shadow included: further up and left at each showing. A new native window
-    // is framed where it asks, as the first one was: where the user last left the old one.
-    QWindow *handle = m_window->windowHandle();
-    if (!m_framed || m_declared || !handle)
-        return;
-    m_hiddenOnce = true;
-    const auto place = platform::clientPlace(handle);
-    handle->destroy();
-    // In client coordinates: Qt would add to a move the frame it measures, which is not
-    // weston's.
-    if (place && frameOffset)
-        m_window->setGeometry(QRect(*place - *frameOffset, m_window->size()));
-}
-
-void OuterFrame::learnFrameOffset()
-{
-    // How far the client area lies from where the window asked its frame to be, once the
-    // manager has placed it: no farther than a border and a title bar.
-    QWindow *handle = m_window->windowHandle();
-    if (frameOffset || m_declared || !m_framed || m_hiddenOnce || !handle)
-        return;
-    const auto place = platform::clientPlace(handle);
-    if (!place)
-        return;
-    const QPoint offset = *place - m_outer.topLeft();
-    if (offset.x() >= 0 && offset.y() >= 0 && offset.x() <= 64 && offset.y() <= 64)
-        frameOffset = offset;
-}
-
-void OuterFrame::popupShown(QWidget *popup)
-{
-    // A manager that declares no frame does not tell the window where it framed it either
-    // (weston's Xwayland): Qt takes the window to be where it asked its frame to be, and
-    // would open its menus that much too high and left.
-    QWindow *handle = m_window->windowHandle();
-    if (m_declared || !handle)
-        return;
-    if (const auto real = platform::clientPlace(handle))
-        popup->move(popup->pos() + *real - handle->geometry().topLeft());
 }
 
 void OuterFrame::fit(const QMargins &frame)
@@ -230,12 +179,28 @@ void OuterFrame::fitPending()
         return;
     // A resize keeps the window's top-left corner where the user or the manager put it.
     m_window->setFixedSize(clientSize(m_frame));
+    // Until the window is first drawn, that corner is its frame's, which Qt forgets on a
+    // resize of a window whose native window is made already.
+    if (m_framed)
+        return;
+    placeFrame();
+}
+
+void OuterFrame::placeFrame()
+{
+    QWindow *handle = m_window->windowHandle();
+    if (!handle)
+        m_window->move(m_outer.topLeft());
+    else if (const auto client = platform::clientPlaceFor(handle, m_outer.topLeft()))
+        m_window->setGeometry(QRect(*client, m_window->size()));
+    else
+        handle->setFramePosition(m_outer.topLeft());
 }
 
 bool OuterFrame::qtKnowsPlace() const
 {
     QWindow *handle = m_window->windowHandle();
-    if (!m_framed || !m_declared || !handle || !handle->isExposed())
+    if (!m_framed || m_undeclared || !handle || !handle->isExposed())
         return true;
     const auto real = platform::clientPlace(handle);
     // Rounded to whole pixels at a fractional scale, the two may differ by one.

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QWidget;
+class UndeclaredFrame;
 
 // Opens a top-level window with its outer frame, the window manager's decoration included, at
 // a given place and size, and from then on leaves its place to the user and the manager. The
@@ -27,9 +28,16 @@ public:
     OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget *> &held,
                Boxes boxes = Boxes::MinimiseAndClose);
 
+    // The frame of a window, or nullptr where it has none.
+    static OuterFrame *of(const QWidget *window);
+
     // Shows the window, and has the manager put it in front of the others even where it takes
     // no such request for a window it has mapped.
     void bringToFront();
+    // Sizes the window for its held controls at once. A control resized before the window is
+    // first shown tells of it only as the window shows, and a resize then may cost the window
+    // its place (weston's Xwayland, on a busy machine).
+    void fitControls();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -39,11 +47,10 @@ private:
     void exposed();
     void frameDeclared();
     void widenForCaption();
-    void hidden();
-    void learnFrameOffset();
-    void popupShown(QWidget *popup);
     void fit(const QMargins &frame);
     void fitPending();
+    // Puts the frame's top-left corner at the designed place, before the window is mapped.
+    void placeFrame();
     bool qtKnowsPlace() const;
     QSize clientSize(const QMargins &frame) const;
 
@@ -53,9 +60,8 @@ private:
     QList<QPointer<QWidget>> m_held;
     QMargins m_frame;
     bool m_framed = false;     // the frame has been read off the mapped window
-    bool m_declared = false;   // the manager declares the frames it draws
     bool m_widened = false;    // for a caption beside boxes it did not ask for
     bool m_fitPending = false; // a resize waits for Qt to hear of the window's place
-    bool m_hiddenOnce = false; // and so no longer where it first asked to be
-    QList<QObject *> m_popups; // the window's menus, which Qt places from the window's place
+    // Where the manager declares no frame, what keeps the window's place; made once it is shown.
+    UndeclaredFrame *m_undeclared = nullptr;
 };

@@ -7,17 +7,26 @@
 
 namespace help {
 
+QString contactLine()
+{
+    return QStringLiteral("Send mail to ") + QString::fromUtf8(settings::authorEmail);
+}
+
+QString instructions()
+{
+    return QStringLiteral(
+        "All you have to do is speak and at the same time to let the Zarvolt know you are "
+        "speaking you must click the Zarvolt with your mouse.");
+}
+
 void showContactLine(Form3 &form)
 {
-    form.Label1->setText(QStringLiteral("Send mail to ") +
-                         QString::fromUtf8(settings::authorEmail));
+    form.Label1->setText(contactLine());
 }
 
 void showInstructions(Form3 &form)
 {
-    form.Label1->setText(QStringLiteral(
-        "All you have to do is speak and at the same time to let the Zarvolt know you are "
-        "speaking you must click the Zarvolt with your mouse."));
+    form.Label1->setText(instructions());
 }
 
 void openAboutText()

@@ -1,8 +1,13 @@
 #pragma once
 
 class Form3;
+class QString;
 
 namespace help {
+
+// The texts the help window's text area shows, one at a time.
+QString contactLine();
+QString instructions();
 
 // Command1, "E-Mail Author": the contact line.
 void showContactLine(Form3 &form);

@@ -47,6 +47,10 @@ void watchAllowedActions(QWindow *window, std::function<void()> changed);
 // window, for as long as the window lasts. Only under X11.
 void watchFrameExtents(QWindow *window, std::function<void()> changed);
 
+// Where the client area of a window that is made but not yet mapped must go for the frame it
+// gets to have its top-left corner at corner; nothing where Qt places the frame rightly itself.
+std::optional<QPoint> clientPlaceFor(QWindow *window, const QPoint &corner);
+
 // Whether a window that belongs to another (a dialog that names its owner) opens where it
 // asks to. Every manager keeps such a window above its owner; weston's Xwayland also places
 // it itself, wherever it likes, and keeps its owner from being activated by a click.

@@ -205,6 +205,11 @@ QByteArray managerName(xcb_connection_t *connection, xcb_window_t root)
 
 namespace platform {
 
+std::optional<QPoint> clientPlaceFor(QWindow *, const QPoint &)
+{
+    return std::nullopt;
+}
+
 bool ownedWindowsOpenWhereAsked()
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;

@@ -6,6 +6,7 @@ size through its texts, and the Options menu opens right below its menu bar. Run
 desktop that tests/e2e/CMakeLists.txt lists."""
 
 import math
+import subprocess
 import tempfile
 import threading
 import time
@@ -50,9 +51,14 @@ class Desktop(unittest.TestCase):
     def names(self):
         """The program's mapped windows by xid, named as a user tells them apart."""
         ball = self.program.xid(self.ball)
-        return {xid: "ball" if xid == ball else title
-                for xid, title in e2e.x_windows(self.program.pid).items()
-                if not e2e.override_redirect(xid)}
+        names = {}
+        for xid, title in e2e.x_windows(self.program.pid).items():
+            try:
+                if not e2e.override_redirect(xid):
+                    names[xid] = "ball" if xid == ball else title
+            except subprocess.CalledProcessError:
+                pass  # gone in between: weston's answer window is a new one at each showing
+        return names
 
     def stack(self):
         """The program's windows from bottom to top, by name."""
@@ -200,6 +206,9 @@ class Desktop(unittest.TestCase):
         self.assert_above("Help", ["The Answer Is", "ball"],
                           f"a click on the help window's background at ({x}, {y})")
 
+        # The help window, as high as its longest text needs, covers the ball's width: moved
+        # aside, as a user would, to reach the ball.
+        e2e.drag_by_title(program.xid(help_window), 340, 0, "the help window")
         for ask in range(2):
             x, y = program.ball_point(ball)
             e2e.click_at(x, y, program.xid(ball), "click on the ball")

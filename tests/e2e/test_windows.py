@@ -24,6 +24,7 @@ from zarvolt_e2e import TONES, click_at, note, run, wait_until
 
 INSTALLER = None
 FAKE_WINMM = None
+WINDOW_RECTS = None  # a program that prints the windows' outer rectangles as Windows has them
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Zarvolt"
 # What the installer puts in its folder, and nothing more.
 INSTALLED = ["LICENSE.txt", "README.txt", "Uninstall.exe", "bin/Qt6Core.dll", "bin/Qt6Gui.dll",
@@ -35,6 +36,10 @@ INSTALLED = ["LICENSE.txt", "README.txt", "Uninstall.exe", "bin/Qt6Core.dll", "b
 TITLE_WIDTH = 491
 BALL_WIDTH = 290
 ANSWER_PLACE = (225, 97)
+# The designed outer rectangles: place, width and least height. A window may be higher, for a
+# prompt or a help text in a font that needs more room than the design's.
+DESIGNED = {"title": (76, 115, 491, 268), "ball": (172, 96, 290, 326),
+            "answer": (225, 97, 186, 210), "help": (166, 131, 326, 243)}
 ABOUT_BUTTON = (168 + 60, 112 + 32)  # the middle of "About Zarvolt"
 
 
@@ -219,6 +224,25 @@ class WindowsProgram(unittest.TestCase):
         time.sleep(0.2)
         run("xdotool", *(["key", "Down"] * downs), "key", "Return")
 
+    def assert_comes_back(self, window, ball, show, which, how):
+        """Minimises the window as its minimise box does; how shows it again, where it was."""
+        place = e2e.x_outer_rect(window)
+        run("xdotool", "windowminimize", str(window))
+        wait_until(lambda: e2e.iconic(window), 5, f"the {which} to be minimised")
+        if e2e.iconic(ball):
+            # The manager minimised the window's owner with it; a user brings the ball window
+            # back from the task bar.
+            run("wmctrl", "-i", "-a", hex(ball))
+            wait_until(lambda: not e2e.iconic(ball), 5, "the ball window to come back")
+        show()
+        wait_until(lambda: not e2e.iconic(window) and window in visible_windows(
+            run("xdotool", "getwindowname", str(window)).strip()), 5,
+            f"{how} to bring the minimised {which} back, not {e2e.wm_state(window)}")
+        rect = e2e.x_outer_rect(window)
+        self.assertEqual((rect.x, rect.y), (place.x, place.y),
+                         f"the {which}, minimised at {place}, came back at {rect} on {how}")
+        note(f"the {which}, minimised, came back at {rect} on {how}")
+
     @staticmethod
     def mapped_windows():
         try:
@@ -339,6 +363,17 @@ class WindowsProgram(unittest.TestCase):
                 found += [os.path.join(root, f) for f in files if f == "Zarvolt.lnk"]
         return found
 
+    def assert_designed_rect(self, caption, which):
+        """The window's outer rectangle, as Windows has it, is the design's."""
+        x, y, width, height = DESIGNED[which]
+        out = wine_output(self.prefix, "wine", WINDOW_RECTS)
+        rects = [tuple(map(int, line.split()[:4])) for line in out.splitlines()
+                 if line.split(" ", 4)[4:] == [caption]]
+        self.assertTrue(any(r[:3] == (x, y, width) and r[3] >= height for r in rects),
+                        f"the {which} window's outer rectangles, as Windows has them, are "
+                        f"{rects}, not at ({x}, {y}), {width} wide and {height} high or more")
+        note(f"the {which} window's outer rectangle, as Windows has it, is the design's: {rects}")
+
     def assert_fixed(self, xid, which):
         """The window manager offers no resizing or maximising: the layouts are fixed."""
         self.assertEqual(e2e.size_actions(xid), [],
@@ -349,10 +384,12 @@ class WindowsProgram(unittest.TestCase):
         place = e2e.x_outer_rect(title)
         note(f"the title window shows at {place}")
         self.assert_fixed(title, "title")
+        self.assert_designed_rect("Zarvolt", "title")
 
         ball = self.open_ball(title)
         note("a click on the title window hides it and shows the ball window")
         self.assert_fixed(ball, "ball")
+        self.assert_designed_rect("Zarvolt", "ball")
 
         heard = []
         for _ in range(5):
@@ -363,8 +400,10 @@ class WindowsProgram(unittest.TestCase):
             self.assertLessEqual(abs(rect.x - ANSWER_PLACE[0]) + abs(rect.y - ANSWER_PLACE[1]),
                                  24, f"the answer window is at {rect}")
         self.assert_fixed(answer, "answer")
+        self.assert_designed_rect("The Answer Is", "answer")
         note(f"five asks, each with the answer window up and a tone heard: {heard} "
              f"({', '.join(f'{TONES[n - 1]} Hz' for n in heard)})")
+        self.assert_comes_back(answer, ball, lambda: self.ask(ball), "answer window", "an ask")
 
         client = e2e.x_client_rect(answer)
         click_at(client.x + 10, client.y + 10, answer, "click on the answer window")
@@ -385,7 +424,10 @@ class WindowsProgram(unittest.TestCase):
         help_window = wait_until(lambda: next(iter(visible_windows("Help")), None), 5,
                                  "Options -> Help to show the help window")
         self.assert_fixed(help_window, "help")
+        self.assert_designed_rect("Help", "help")
         note("none of the four windows can be resized or maximised")
+        self.assert_comes_back(help_window, ball, lambda: self.options(ball, downs=1),
+                               "help window", "Options -> Help")
         client = e2e.x_client_rect(help_window)
         click_at(client.x + ABOUT_BUTTON[0], client.y + ABOUT_BUTTON[1], help_window,
                  "click on About Zarvolt")
@@ -528,13 +570,15 @@ class WindowsProgram(unittest.TestCase):
 
 
 def main():
-    global INSTALLER, FAKE_WINMM
+    global INSTALLER, FAKE_WINMM, WINDOW_RECTS
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--installer", required=True)
     parser.add_argument("--fake-winmm", required=True)
+    parser.add_argument("--window-rects", required=True)
     args, rest = parser.parse_known_args()
     INSTALLER = os.path.abspath(args.installer)
     FAKE_WINMM = os.path.abspath(args.fake_winmm)
+    WINDOW_RECTS = os.path.abspath(args.window_rects)
     for var in ("DISPLAY", "PULSE_SERVER", "ZARVOLT_TEST_SINK"):
         if not os.environ.get(var):
             sys.exit(f"{var} is not set: run this test inside scripts/with-desktop")

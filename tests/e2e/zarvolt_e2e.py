@@ -394,7 +394,10 @@ def stacking():
         if not line.startswith("0x"):
             continue
         frame = int(line.split()[0], 16)
-        kids = run("xwininfo", "-children", "-id", str(frame))
+        try:
+            kids = run("xwininfo", "-children", "-id", str(frame))
+        except subprocess.CalledProcessError:
+            continue  # gone in between: weston frames each showing of a window anew
         for kid in kids.splitlines():
             kid = kid.strip()
             if kid.startswith("0x") and "\"" in kid:
@@ -504,11 +507,14 @@ class Zarvolt:
         if self.process.poll() is not None:
             raise AssertionError(f"zarvolt exited with {self.process.returncode} at start:\n"
                                  + self.output())
+        # Qt's GTK platform theme, which a GNOME or Xfce desktop loads, brings GTK's own
+        # accessibility bridge: the process is then a second, empty application, "gtk".
         desktop = Atspi.get_desktop(0)
         for i in range(desktop.get_child_count()):
             app = desktop.get_child_at_index(i)
             try:
-                if app is not None and app.get_process_id() == self.pid:
+                if (app is not None and app.get_process_id() == self.pid
+                        and app.get_toolkit_name() == "Qt"):
                     return app
             except Exception:
                 pass  # an application that just went away

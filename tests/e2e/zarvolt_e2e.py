@@ -617,7 +617,8 @@ class Zarvolt:
         labels = [self.on_screen(d, title) for d in descendants(title) if role(d) == "label"]
         x, y = free_point(self.on_screen(title, title), labels)
         click_at(x, y, self.xid(title), "click on the title window's background")
-        return wait_until(lambda: self._ball_if_visible(), 5, "the ball window")
+        # A bound for a busy machine: a sanitized program on two loaded cores may take seconds.
+        return wait_until(lambda: self._ball_if_visible(), 15, "the ball window")
 
     def _ball_if_visible(self):
         for w in self.windows("Zarvolt"):

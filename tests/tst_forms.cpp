@@ -432,12 +432,12 @@ void TestForms::frames()
     QVERIFY(showFramed(form.get(), outer.topLeft()));
 
     // The answer window asks for a close box only; a manager that draws a minimise box on it
-    // all the same (openbox, KWin) has it wider by about two boxes, for its caption.
+    // all the same (openbox, KWin) has it wider by about that box, for its caption.
     int width = outer.width();
     if (window == QLatin1String("Form5")) {
         QTRY_VERIFY(platform::managerOffersMinimise(form->windowHandle()).has_value());
         if (*platform::managerOffersMinimise(form->windowHandle()))
-            width += 2 * form->windowHandle()->frameMargins().top();
+            width += form->windowHandle()->frameMargins().top();
     }
     QTRY_COMPARE(form->frameGeometry().width(), width);
     // Every control lies wholly inside the client area.

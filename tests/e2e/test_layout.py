@@ -101,17 +101,18 @@ class Layout(unittest.TestCase):
                             f"({x}, {y}) {when}")
         else:
             # A manager that draws a minimise box on the answer window, which asked for a close
-            # box only, leaves its caption no room: the window is wider by about two boxes.
+            # box only, leaves its caption no room: the window is wider by about that box, and its
+            # caption, read off the screen below, is whole.
             xid = self.program.xid(window)
             if which == "answer" and e2e.offers_minimise(xid):
                 # A busy manager may name the box it offers a moment after framing the window.
                 if e2e.becomes(lambda: self.outer(window).w > width * SCALE, 3):
                     outer, client = self.outer(window), e2e.x_client_rect(xid)
                 top = outer.h - client.h
-                self.assertTrue(width * SCALE < outer.w <= width * SCALE + 2 * top + 2 * SCALE,
+                self.assertTrue(width * SCALE < outer.w <= width * SCALE + top + 2 * SCALE,
                                 f"the answer window is {outer.w} wide, where the manager draws "
-                                f"a minimise box on it: not wider than {width} by about two "
-                                f"boxes of {top} {when}")
+                                f"a minimise box on it: not wider than {width} by about one "
+                                f"box of {top} {when}")
                 width = outer.w / SCALE
             # One of the program's pixels is more than one of the screen's at a scale above 1.
             # A window resized once mapped (the answer window, widened) may round its place

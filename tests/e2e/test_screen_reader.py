@@ -66,8 +66,6 @@ class Orca:
     """One run of Orca with a home of its own, and the speech-dispatcher it speaks through."""
 
     def __init__(self, home):
-        # Another run of this test, from another build on the same machine, may hold it for
-        # a while.
         prefs = os.path.join(home, "orca")
         config = os.path.join(home, ".config")
         os.makedirs(prefs)
@@ -81,6 +79,8 @@ class Orca:
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=config)
         self.log_path = os.path.join(home, "orca.log")
         self.output = open(os.path.join(home, "output.log"), "w")
+        # Another run of this test, from another build on the same machine, may hold it for
+        # a while.
         deadline = time.monotonic() + OTHER_ORCA_SECONDS
         while True:
             if not e2e.becomes(lambda: not running_orcas(), deadline - time.monotonic(),
@@ -103,10 +103,14 @@ class Orca:
             except AssertionError:
                 # Another build's Orca may have started between the look above and this one,
                 # which then ends at once: wait for that one too.
-                if self.process.poll() is None or not running_orcas() or \
-                        time.monotonic() > deadline:
-                    raise
+                retry = (self.process.poll() is not None and running_orcas()
+                         and time.monotonic() < deadline)
+                # No test's clean-up knows of these yet; speech-dispatcher would stay for good.
+                stop(self.process)
                 stop(self.speechd)
+                if not retry:
+                    self.output.close()
+                    raise
 
     def _running(self):
         for process in (self.speechd, self.process):

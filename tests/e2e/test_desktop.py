@@ -125,9 +125,10 @@ class Desktop(unittest.TestCase):
                        f"the ball window to be active after a click on its prompt at ({x}, {y})")
         return x, y
 
-    def assert_asked(self, recorder, x, y):
-        """That the press and release on the ball asked it: its answer is heard."""
-        sound = recorder.hear()
+    def assert_asked(self, recorder, pressed, x, y):
+        """That the press and release on the ball asked it: its answer is heard, from the
+        moment of the press on the recording."""
+        sound = recorder.hear(start_within=3.0, since=pressed)
         self.assertIsNotNone(sound, f"the ball, held at ({x}, {y}) and released, played "
                              f"nothing; the answer window shows {self.program.answer_text()!r}")
 
@@ -282,6 +283,7 @@ class Desktop(unittest.TestCase):
         recorder.hear()
         recorder.wait_for_silence()
         x, y = program.ball_point(ball)
+        pressed = recorder.mark()
         # One run of xdotool, so that the pointer stays where it was pressed.
         press = threading.Thread(target=e2e.pointer, args=(
             "mousemove", str(x), str(y), "mousedown", "1", "sleep", "0.5", "mouseup", "1"))
@@ -296,7 +298,7 @@ class Desktop(unittest.TestCase):
             # Where the windows cannot be owned, the manager raises the window pressed; the ask
             # brings the answer window back once the ball is released.
             self.assert_above("The Answer Is", ["ball"], "the ball released")
-            self.assert_asked(recorder, x, y)
+            self.assert_asked(recorder, pressed, x, y)
             note(f"with the ball held, the stacking went {samples}")
             return
         for stack in samples:
@@ -305,7 +307,7 @@ class Desktop(unittest.TestCase):
                             f"with the ball held at ({x}, {y}), the stacking from bottom to "
                             f"top went {samples}")
         self.assert_above("The Answer Is", ["ball"], "the ball released")
-        self.assert_asked(recorder, x, y)
+        self.assert_asked(recorder, pressed, x, y)
         note(f"with the ball held, the stacking stayed {samples[-1]} through {len(samples)} "
              f"readings")
 

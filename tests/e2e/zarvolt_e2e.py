@@ -732,13 +732,14 @@ class Recorder:
         time.sleep(seconds)
         return self.since(mark)
 
-    def hear(self, start_within=2.0, seconds=0.6):
+    def hear(self, start_within=2.0, seconds=0.6, since=None):
         """The answer whose tone starts playing within start_within seconds, heard over
         the following seconds; None when all stays quiet. Both are taken on the recording's
         own timeline, from the sound's first loud moment: a test woken late on a busy machine
-        still hears the tone from its start."""
+        still hears the tone from its start. The seconds count from now, or from an earlier
+        mark of the recording."""
         window = RATE // 50
-        at = start = self.mark()
+        at = start = self.mark() if since is None else since
         bound = time.monotonic() + start_within + 10
         onset = None
         while onset is None:

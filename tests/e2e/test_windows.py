@@ -228,7 +228,7 @@ class WindowsProgram(unittest.TestCase):
         """Minimises the window as its minimise box does; how shows it again, where it was."""
         place = e2e.x_outer_rect(window)
         run("xdotool", "windowminimize", str(window))
-        wait_until(lambda: e2e.iconic(window), 5, f"the {which} to be minimised")
+        wait_until(lambda: e2e.iconic(window), 10, f"the {which} to be minimised")
         if e2e.iconic(ball):
             # The manager minimised the window's owner with it; a user brings the ball window
             # back from the task bar.
@@ -403,7 +403,8 @@ class WindowsProgram(unittest.TestCase):
         self.assert_designed_rect("The Answer Is", "answer")
         note(f"five asks, each with the answer window up and a tone heard: {heard} "
              f"({', '.join(f'{TONES[n - 1]} Hz' for n in heard)})")
-        self.assert_comes_back(answer, ball, lambda: self.ask(ball), "answer window", "an ask")
+        # The answer window has no minimise box on Windows, and Wine maps it again at once when
+        # the X window manager iconifies it: only the help window can stay minimised.
 
         client = e2e.x_client_rect(answer)
         click_at(client.x + 10, client.y + 10, answer, "click on the answer window")

@@ -8,7 +8,10 @@
 
 #include <optional>
 
+#include "platform/windowframe.h"
+
 class QWidget;
+class QWindow;
 class UndeclaredFrame;
 
 // Opens a top-level window with its outer frame, the window manager's decoration included, at
@@ -31,6 +34,9 @@ public:
     // The frame of a window, or nullptr where it has none.
     static OuterFrame *of(const QWidget *window);
 
+    // Makes the native window and asks the manager for its frame now, for a window that takes
+    // a while yet to build: the answer comes meanwhile, and is not waited for as it is shown.
+    void askFrame();
     // Shows the window, and has the manager put it in front of the others even where it takes
     // no such request for a window it has mapped.
     void bringToFront();
@@ -44,6 +50,7 @@ protected:
 
 private:
     void shown();
+    platform::ExpectedFrame expectedFrame(QWindow *handle) const;
     void exposed();
     void frameDeclared();
     void widenForCaption();
@@ -62,6 +69,9 @@ private:
     bool m_framed = false;     // the frame has been read off the mapped window
     bool m_widened = false;    // for a caption beside boxes it did not ask for
     bool m_fitPending = false; // a resize waits for Qt to hear of the window's place
+    std::optional<platform::ExpectedFrame> m_asked; // what askFrame learned, of m_askedOf
+    quintptr m_askedOf = 0;
+    quintptr m_shownOf = 0; // the native window whose show was last handled
     // Where the manager declares no frame, what keeps the window's place; made once it is shown.
     UndeclaredFrame *m_undeclared = nullptr;
 };

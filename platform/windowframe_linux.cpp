@@ -278,6 +278,11 @@ std::optional<QMargins> declaredFrameExtents(QWindow *window)
     return extentsOf(connection, window, extents);
 }
 
+bool frameAskedOfManager()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds wait)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))

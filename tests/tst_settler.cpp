@@ -433,19 +433,20 @@ void TestSettler::tells()
         const qint64 heard = bound == Bound::AwaitLimit ? toldNews.first().at
                                                         : m_recorder->activations(other).first().at;
         const qint64 latest = std::max(limitFrom + holdLimitMs, limitTimerAt) + holdSlackMs;
-        QVERIFY2(heard <= latest,
-                 qPrintable(QStringLiteral("%1 held back from the screen reader for %2 ms: "
-                                           "it may be held back %3 ms at most (told by %4 ms, "
-                                           "a timer of %3 ms fired after %5)")
-                                .arg(bound == Bound::AwaitLimit
-                                         ? QStringLiteral("the answer, its window never "
-                                                          "activated, was")
-                                         : QStringLiteral("the window a held button activated "
-                                                          "was"))
-                                .arg(heard - limitFrom)
-                                .arg(holdLimitMs)
-                                .arg(latest - limitFrom)
-                                .arg(limitTimerAt - limitFrom)));
+        QVERIFY2(
+            heard <= latest,
+            qPrintable(QStringLiteral("%1 held back from the screen reader for %2 ms: "
+                                      "it may be held back %3 ms at most (allowed until %4 ms, "
+                                      "a timer of %3 ms having fired after %5)")
+                           .arg(bound == Bound::AwaitLimit
+                                    ? QStringLiteral("the answer, its window never "
+                                                     "activated, was")
+                                    : QStringLiteral("the window a held button activated "
+                                                     "was"))
+                           .arg(heard - limitFrom)
+                           .arg(holdLimitMs)
+                           .arg(latest - limitFrom)
+                           .arg(limitTimerAt - limitFrom)));
     }
 }
 

@@ -75,6 +75,8 @@ struct Options
     std::string pyqt6, tk, notice;
     // A Wine prefix: the programs are Windows ones, started through wine in it.
     std::string wine;
+    // Under Wine, the title window as a plain Win32 program: the floor of any Windows program.
+    std::string win32Title;
     // Start-up alone: the figures that need no sound server, on a desktop with or without a
     // window manager.
     bool startupOnly = false;
@@ -402,6 +404,8 @@ Options parse(int argc, char *argv[])
             options.notice = value;
         else if (key == "--wine")
             options.wine = value;
+        else if (key == "--win32-title")
+            options.win32Title = value;
         else if (key == "--startup-only")
             options.startupOnly = value == "1";
         else if (key == "--bare-ask")
@@ -430,7 +434,8 @@ Options parse(int argc, char *argv[])
          (options.bareAsk.empty() || options.handlerBench.empty() || options.sink.empty())))
         throw std::runtime_error("usage: zarvolt-probe --app P --bare-window P --bare-text P "
                                  "--bare-title P [--pyqt6 SCRIPT] [--tk SCRIPT] [--notice TEXT] "
-                                 "--work DIR (--startup-only 1 [--wine PREFIX] | --bare-ask P "
+                                 "--work DIR (--startup-only 1 [--wine PREFIX [--win32-title P]] | "
+                                 "--bare-ask P "
                                  "--handler-bench P --sink NAME) [--scale S]");
     return options;
 }
@@ -444,7 +449,7 @@ int run(const Options &options)
     env.wineprefix = env.windows ? options.wine : makeWinePrefix(options.work, 150);
     Desktop desktop;
     progress("start-up, " + std::to_string(options.startupRuns) + " runs of each program");
-    StartupFigures ours, bare, bareText, floor, pyqt6, tk;
+    StartupFigures ours, bare, bareText, floor, pyqt6, tk, win32;
     std::vector<std::pair<Launch, StartupFigures *>> programs{
         {env.launch(options.app, "zarvolt-startup"), &ours},
         {env.launch(options.bareWindow, "bare-window"), &bare},
@@ -460,6 +465,8 @@ int run(const Options &options)
         launch.argv.insert(launch.argv.end(), {script, options.notice});
         programs.emplace_back(launch, figures);
     }
+    if (!options.win32Title.empty())
+        programs.emplace_back(env.launch(options.win32Title, "win32-title"), &win32);
     // The first runs warm the file cache and the font cache for all; they are not counted.
     for (int i = 0; i < 2; ++i) {
         for (const auto &[launch, figures] : programs)
@@ -515,6 +522,22 @@ int run(const Options &options)
     memoryRow("a Qt window with one label", bareText);
     memoryRow("PyQt6", pyqt6);
     memoryRow("Tk", tk);
+    if (win32.ms.size()) {
+        const double win32Ms = win32.ms.median();
+        const long win32Hwm = medianOf(win32.hwmKb);
+        rows.push_back({"Start-up to the title window painted, ms (baseline: the plain Win32 "
+                        "program showing it)",
+                        fixed(ms), spread(win32.ms), times(ms, win32Ms), "≤ 2.5×",
+                        ms / win32Ms <= 2.5});
+        rows.push_back({"… plain Qt, the same three texts and fonts, ms", fixed(floor.ms.median()),
+                        fixed(win32Ms), times(floor.ms.median(), win32Ms), "—", std::nullopt});
+        rows.push_back({"Peak memory after start-up (VmHWM), MB (baseline: the plain Win32 "
+                        "program)",
+                        megabytes(oursHwm), megabytes(win32Hwm), times(oursHwm, win32Hwm),
+                        "≤ 60 MB", oursHwm <= 60 * 1024});
+        rows.push_back({"… plain Qt, the same texts, MB", megabytes(floorHwm), megabytes(win32Hwm),
+                        times(floorHwm, win32Hwm), "—", std::nullopt});
+    }
     if (options.startupOnly) {
         printTable(rows);
         std::cout << "\nNotes: drawings into the first window until it was finished, per run: "

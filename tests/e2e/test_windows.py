@@ -378,6 +378,11 @@ class WindowsProgram(unittest.TestCase):
                         f"{rects}, not at ({x}, {y}), {width} wide and {height} high or more")
         note(f"the {which} window's outer rectangle, as Windows has it, is the design's: {rects}")
 
+    def assert_on_task_bar(self, xid, which):
+        """A window that belongs to no other has a task-bar entry of its own."""
+        self.assertNotIn("_NET_WM_STATE_SKIP_TASKBAR", net_wm_state(xid),
+                         f"the {which} window has no task-bar entry")
+
     def assert_fixed(self, xid, which):
         """The window manager offers no resizing or maximising: the layouts are fixed."""
         self.assertEqual(e2e.size_actions(xid), [],
@@ -388,11 +393,13 @@ class WindowsProgram(unittest.TestCase):
         place = e2e.x_outer_rect(title)
         note(f"the title window shows at {place}")
         self.assert_fixed(title, "title")
+        self.assert_on_task_bar(title, "title")
         self.assert_designed_rect("Zarvolt", "title")
 
         ball = self.open_ball(title)
         note("a click on the title window hides it and shows the ball window")
         self.assert_fixed(ball, "ball")
+        self.assert_on_task_bar(ball, "ball")
         self.assert_designed_rect("Zarvolt", "ball")
 
         heard = []

@@ -519,8 +519,10 @@ int run(const Options &options)
     const long oursHwm = medianOf(ours.hwmKb);
     rows.push_back({"Peak memory after start-up (VmHWM), MB (baseline: plain Qt, the same texts)",
                     megabytes(oursHwm), megabytes(floorHwm),
-                    "+" + megabytes(oursHwm - floorHwm) + " MB", "≤ +10 MB",
-                    oursHwm - floorHwm <= 10 * 1024});
+                    (oursHwm < floorHwm ? "−" + megabytes(floorHwm - oursHwm)
+                                        : "+" + megabytes(oursHwm - floorHwm)) +
+                        " MB",
+                    "≤ +10 MB", oursHwm - floorHwm <= 10 * 1024});
     const auto memoryRow = [&](const std::string &what, const StartupFigures &figures) {
         if (figures.ms.size())
             rows.push_back({"… " + what + ", MB", megabytes(medianOf(figures.hwmKb)),

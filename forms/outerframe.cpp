@@ -80,6 +80,13 @@ void OuterFrame::bringToFront()
         m_window->show();
 }
 
+void OuterFrame::activate()
+{
+    m_activatePending = !m_framed;
+    if (!m_activatePending)
+        m_window->activateWindow();
+}
+
 OuterFrame *OuterFrame::of(const QWidget *window)
 {
     return window->findChild<OuterFrame *>(QString(), Qt::FindDirectChildrenOnly);
@@ -155,6 +162,9 @@ void OuterFrame::exposed()
     if (m_undeclared)
         m_undeclared->framed();
     frameDeclared();
+    // After the drawing that follows this exposure.
+    if (std::exchange(m_activatePending, false))
+        QMetaObject::invokeMethod(m_window, &QWidget::activateWindow, Qt::QueuedConnection);
 }
 
 void OuterFrame::frameDeclared()

@@ -54,6 +54,11 @@ class Screen:
         return [[self.pixel(x, y) for x in range(rect.x, rect.x + rect.w)]
                 for y in range(rect.y, rect.y + rect.h)]
 
+    def raw(self, rect):
+        """The bytes of rect, row after row, as import writes a picture of that size."""
+        starts = (3 * (y * self.width + rect.x) for y in range(rect.y, rect.y + rect.h))
+        return b"".join(self.data[at:at + 3 * rect.w] for at in starts)
+
 
 def near(a, b, tolerance=40):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
@@ -231,8 +236,7 @@ class Layout(unittest.TestCase):
             own = subprocess.run(["import", "-window", str(xid), "-depth", "8", "rgb:-"],
                                  check=True, capture_output=True).stdout
             screen = Screen()
-            shown = b"".join(bytes(c for p in row for c in p) for row in screen.rows(client))
-            if shown == own:
+            if screen.raw(client) == own:
                 break
             time.sleep(0.2)
         return screen

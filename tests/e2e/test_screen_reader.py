@@ -181,11 +181,13 @@ class Orca:
                 if at is None:
                     return None
             return at
+        machine = e2e.machine_now()
         try:
             return e2e.wait_until(found, timeout, what)
         except AssertionError:
             raise AssertionError(f"Orca did not say {expected} for {what}; it said "
-                                 f"{self.said()[since:]}") from None
+                                 f"{self.said()[since:]}; "
+                                 + e2e.machine_note(machine)) from None
 
     def all_said(self, since, quiet=QUIET_SECONDS, timeout=30):
         """What Orca said after utterance number since, once it has been idle for quiet

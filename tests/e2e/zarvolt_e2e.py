@@ -776,12 +776,13 @@ class Zarvolt:
     def menu(self, ball, item):
         """Options -> item, with real clicks; returns the item."""
         options = find(ball, "menu item", "Options")
+        since = machine_now()
         self.click(options, ball, "click on the Options menu")
         entry = find(options, "menu item", item)
         if not becomes(lambda: "showing" in states(entry) and not extents(entry).empty(), 5):
             raise AssertionError(f"a click on Options at {self.on_screen(options, ball)} did "
                                  f"not leave the menu open to click {item!r}; the program's "
-                                 f"windows are {x_windows(self.pid)}")
+                                 f"windows are {x_windows(self.pid)}; " + machine_note(since))
         # The menu is a window the program places itself, where it thinks the ball window is.
         x, y = extents(entry).center()
         click_at(x, y)

@@ -98,6 +98,8 @@ private slots:
     void outlines();
     void designed_data();
     void designed();
+    void packageFaces_data();
+    void packageFaces();
     void platform_data();
     void platform();
 };
@@ -173,6 +175,49 @@ void TestFonts::designed()
     // Qt names a family that several foundries make with the foundry: "Nimbus Sans [urw]".
     QCOMPARE(drawn.family().section(QStringLiteral(" ["), 0, 0), first);
     QCOMPARE(drawnWithSerifs(font), family == QLatin1String(look::romanFamily));
+}
+
+void TestFonts::packageFaces_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("part");
+    // Windows' own face, where the system has it, else the package's of the same metrics.
+    QTest::addColumn<QStringList>("faces");
+    const QStringList sans = {QStringLiteral("Microsoft Sans Serif"),
+                              QStringLiteral("Liberation Sans")};
+    const QStringList serif = {QStringLiteral("Times New Roman"),
+                               QStringLiteral("Liberation Serif")};
+    QTest::newRow("title window") << "Form1"
+                                  << "" << sans;
+    QTest::newRow("title") << "Form1"
+                           << "Label1" << sans;
+    QTest::newRow("version line") << "Form1"
+                                  << "Label3" << sans;
+    QTest::newRow("maker's notice") << "Form1"
+                                    << "Label2" << sans;
+    QTest::newRow("prompt line") << "Form2"
+                                 << "Label1" << serif;
+    QTest::newRow("answer") << "Form5"
+                            << "Label1" << sans;
+}
+
+// On a machine with the package's fonts, the face of the metrics the design's sizes were made
+// for, whatever else the system has that looks alike.
+void TestFonts::packageFaces()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, part);
+    QFETCH(QStringList, faces);
+    QVERIFY2(QFontDatabase::hasFamily(faces.last()),
+             qPrintable("the system lacks " + faces.last() + ", which the package depends on"));
+    const QString expected = QFontDatabase::hasFamily(faces.first()) ? faces.first() : faces.last();
+    const auto form = makeWindow(window);
+    const QString drawn = QFontInfo(partOf(form.get(), part)->font()).family();
+    QVERIFY2(drawn.section(QStringLiteral(" ["), 0, 0) == expected,
+             qPrintable(QStringLiteral("the %1 is drawn in %2, not in %3, the face of the design's "
+                                       "metrics that the package brings: a machine with only the "
+                                       "package's fonts draws it in another")
+                            .arg(QString::fromUtf8(QTest::currentDataTag()), drawn, expected)));
 }
 
 void TestFonts::platform_data()

@@ -1,10 +1,16 @@
 #include <QAction>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
 #include <cmath>
+#include <ctime>
 #include <limits>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 #include "forms/form5.h"
 #include "forms/label.h"
@@ -53,6 +59,56 @@ struct AskFixture
     Ask ask;
 };
 
+// The clock a user reads: the time of day in this process's zone, in seconds since midnight,
+// and the zone's offset east of UTC in seconds; read from the system, not through Qt.
+struct LocalClock
+{
+    double seconds = 0;
+    int offset = 0;
+};
+
+LocalClock readLocalClock()
+{
+#ifdef Q_OS_WIN
+    SYSTEMTIME local, utc;
+    GetLocalTime(&local);
+    GetSystemTime(&utc);
+    const auto ofDay = [](const SYSTEMTIME &t) {
+        return t.wHour * 3600 + t.wMinute * 60 + t.wSecond + t.wMilliseconds / 1000.0;
+    };
+    // Whole minutes apart, the date taken into account.
+    const auto ticks = [](const SYSTEMTIME &t) {
+        FILETIME file;
+        SystemTimeToFileTime(&t, &file);
+        return (static_cast<qint64>(file.dwHighDateTime) << 32) | file.dwLowDateTime;
+    };
+    const int offset =
+        static_cast<int>(std::llround((ticks(local) - ticks(utc)) / 600000000.0)) * 60;
+    return {ofDay(local), offset};
+#else
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return {local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + now.tv_nsec / 1e9,
+            static_cast<int>(local.tm_gmtoff)};
+#endif
+}
+
+QString clockText(double seconds)
+{
+    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(seconds * 1000))
+        .toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+QString offsetText(int offset)
+{
+    return QStringLiteral("UTC%1%2:%3")
+        .arg(offset < 0 ? '-' : '+')
+        .arg(std::abs(offset) / 3600)
+        .arg(std::abs(offset) / 60 % 60, 2, 10, QLatin1Char('0'));
+}
+
 } // namespace
 
 class TestFortune : public QObject
@@ -69,6 +125,8 @@ private slots:
     void answerWindowIsShownBeforeTheTextChanges();
     void realGeneratorIsRoughlyUniform();
     void asksWithinOneSecondDiffer();
+    void seedIsTheLocalTimeOfDay_data();
+    void seedIsTheLocalTimeOfDay();
 };
 
 void TestFortune::drawCoversEightWholeNumbers_data()
@@ -213,6 +271,60 @@ void TestFortune::asksWithinOneSecondDiffer()
     QVERIFY2(answers.size() > 2, qPrintable(QStringLiteral("%1 asks gave only %2")
                                                 .arg(asks)
                                                 .arg(QStringList(answers.values()).join(", "))));
+}
+
+void TestFortune::seedIsTheLocalTimeOfDay_data()
+{
+    // The tag is the zone as TZ gives it; the offset is east of UTC, in minutes.
+    QTest::addColumn<int>("offset");
+    QTest::newRow("UTC0") << 0;
+    QTest::newRow("JST-9") << 9 * 60;             // Tokyo
+    QTest::newRow("NPT-5:45") << 5 * 60 + 45;     // Kathmandu
+    QTest::newRow("CHAST-12:45") << 12 * 60 + 45; // the Chatham Islands, in their winter
+    QTest::newRow("NST3:30") << -(3 * 60 + 30);   // Newfoundland, in its winter
+    QTest::newRow("HST10") << -10 * 60;           // Honolulu
+}
+
+// The ask's seed is the time of day on the user's clock, as the design reseeds from it, in
+// every zone: one that differs from UTC, and by a part of an hour, included.
+void TestFortune::seedIsTheLocalTimeOfDay()
+{
+    QFETCH(int, offset);
+    const QByteArray zone = QTest::currentDataTag();
+#ifdef Q_OS_WIN
+    // Windows reads its zone from the system; Wine takes it from TZ as a process starts, so
+    // each zone is a run of its own, started with it (tests/windows/CMakeLists.txt).
+    if (qgetenv("TZ") != zone)
+        QSKIP("the zone of a run of its own, started with TZ set to it");
+#else
+    const QByteArray before = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", before);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    qputenv("TZ", zone);
+    tzset();
+#endif
+    const LocalClock first = readLocalClock();
+    const double seed = secondsSinceMidnight();
+    const LocalClock last = readLocalClock();
+    QVERIFY2(first.offset == offset * 60,
+             qPrintable(QStringLiteral("the system's clock runs at %1 with TZ=%2, not at %3: the "
+                                       "zone was not taken")
+                            .arg(offsetText(first.offset), QString::fromLatin1(zone),
+                                 offsetText(offset * 60))));
+    // Qt counts whole milliseconds; midnight may pass between the readings.
+    const double from = std::floor(first.seconds * 1000) / 1000;
+    const double to = last.seconds;
+    const bool within = from <= to ? seed >= from && seed <= to : seed >= from || seed <= to;
+    QVERIFY2(within, qPrintable(QStringLiteral("the ask is seeded with the time of day %1, not the "
+                                               "user's: the clock at %2 reads %3 to %4")
+                                    .arg(clockText(seed), offsetText(offset * 60),
+                                         clockText(first.seconds), clockText(last.seconds))));
 }
 
 QTEST_MAIN(TestFortune)

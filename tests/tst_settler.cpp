@@ -4,8 +4,10 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <optional>
 
 #include "forms/form2.h"
@@ -142,6 +144,12 @@ bool saysActive(QWidget *window)
 
 constexpr int waitMs = 10000;
 
+// What a held button or a window the manager never activates may hold back, as the user is
+// promised it: written here, so that a longer hold in the settler fails.
+constexpr int holdLimitMs = 2000;
+// How much later than the limit it may be told: one settle tick, and a busy machine's lateness.
+constexpr int holdSlackMs = 500;
+
 } // namespace
 
 class TestSettler : public QObject
@@ -162,6 +170,8 @@ public:
         ClickBallMappedAgain,
         // As ClickBall, with a manager that is slow to activate the answer window.
         ClickBallSlowManager,
+        // As ClickBall, with no manager to activate the answer window, ever.
+        ClickBallNeverActivated,
         // An ask with the answer window hidden.
         AskHidden,
         // An ask with the answer window in front, as a screen reader's press of the ball.
@@ -171,8 +181,8 @@ public:
     // A window; none where no change of the active window is told.
     enum class Which { None, Ball, Answer };
     Q_ENUM(Which)
-    // The earliest a change may be told.
-    enum class Bound { None, Settled, Released, HoldLimit };
+    // The earliest a change may be told; at the hold limit, also the latest.
+    enum class Bound { None, Settled, Released, HoldLimit, AwaitLimit };
     Q_ENUM(Bound)
 
 private slots:
@@ -230,6 +240,9 @@ void TestSettler::tells_data()
         << Act::ClickBallMappedAgain << Which::Answer << Which::None << yes << Bound::None;
     QTest::newRow("a click on the ball, the answer window activated late")
         << Act::ClickBallSlowManager << Which::Answer << Which::None << yes << Bound::None;
+    // The ball window stays active; the answer is told by itself, once the wait is given up.
+    QTest::newRow("a click on the ball, the answer window never activated")
+        << Act::ClickBallNeverActivated << Which::Answer << Which::Ball << yes << Bound::AwaitLimit;
     // Read as the window's description.
     QTest::newRow("an ask with the answer window hidden")
         << Act::AskHidden << Which::Ball << Which::Answer << none << Bound::Settled;
@@ -281,7 +294,7 @@ void TestSettler::tells()
     bool asked = false;
     connect(&ball, &Form2::clicked, this, [&] {
         asked = true;
-        if (act == Act::ClickBallSlowManager) {
+        if (act == Act::ClickBallSlowManager || act == Act::ClickBallNeverActivated) {
             answer.raise();
             answer.Label1->setText(QStringLiteral("YES"));
         } else {
@@ -291,20 +304,35 @@ void TestSettler::tells()
 
     const qint64 began = m_recorder->now();
     qint64 released = -1;
+    // From when the hold limit runs, and when a timer of that length started then fired: the
+    // program's own timers are as late as that on a busy machine.
+    qint64 limitFrom = -1;
+    qint64 limitTimerAt = -1;
+    QTimer limitTimer;
+    limitTimer.setSingleShot(true);
+    connect(&limitTimer, &QTimer::timeout, this, [&] { limitTimerAt = m_recorder->now(); });
+    const auto startLimit = [&] {
+        limitFrom = m_recorder->now();
+        limitTimer.start(holdLimitMs);
+    };
     switch (act) {
     case Act::Activate:
         bringToFront(other);
         break;
     case Act::Press:
     case Act::HoldPress:
+        startLimit();
         press(other, other->rect().center());
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), other, waitMs);
         // Meanwhile the window told last is said to be the active one.
         QVERIFY(saysActive(started));
         QVERIFY(!saysActive(other));
         if (act == Act::HoldPress) {
-            QTRY_VERIFY_WITH_TIMEOUT(m_recorder->toldActive(other),
-                                     Settler::holdTime.count() + waitMs);
+            QVERIFY2(QTest::qWaitFor([&] { return m_recorder->toldActive(other); }, waitMs),
+                     qPrintable(QStringLiteral("a button held past %1 ms: after %2 ms the screen "
+                                               "reader is still not told which window is active")
+                                    .arg(holdLimitMs)
+                                    .arg(m_recorder->now() - began)));
         } else {
             // The button is held as a hand holds it, a while longer than a change takes to
             // settle.
@@ -317,11 +345,14 @@ void TestSettler::tells()
     case Act::ClickBall:
     case Act::ClickBallMappedAgain:
     case Act::ClickBallSlowManager:
+    case Act::ClickBallNeverActivated:
         press(&ball, ball.ball->mapTo(&ball, QPoint(ball.ball->width() / 2, 40)));
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &ball, waitMs);
         QVERIFY(saysActive(&answer));
         QVERIFY(!saysActive(&ball));
         released = m_recorder->now();
+        if (act == Act::ClickBallNeverActivated)
+            startLimit();
         QTest::mouseRelease(pressed, Qt::LeftButton, {},
                             ball.ball->mapTo(&ball, QPoint(ball.ball->width() / 2, 40)));
         QVERIFY(asked);
@@ -341,7 +372,12 @@ void TestSettler::tells()
     // Whatever is told of the act, the active window and the news, is told at once when it has
     // settled.
     if (told != Which::None)
-        QTRY_VERIFY_WITH_TIMEOUT(m_recorder->toldActive(window(told)), waitMs);
+        QVERIFY2(QTest::qWaitFor([&] { return m_recorder->toldActive(window(told)); }, waitMs),
+                 qPrintable(QStringLiteral("after %1 ms the screen reader is still not told "
+                                           "which window is active%2")
+                                .arg(m_recorder->now() - began)
+                                .arg(news.isEmpty() ? QString()
+                                                    : ", nor has it heard the answer " + news)));
     else
         QTRY_VERIFY_WITH_TIMEOUT(
             !m_recorder->news().isEmpty() || !m_recorder->activationsOfAny().isEmpty(), waitMs);
@@ -369,8 +405,14 @@ void TestSettler::tells()
             break;
         case Bound::HoldLimit:
             QVERIFY2(change.pressed, "not told while the button is held");
-            QVERIFY2(change.at - began >= Settler::holdTime.count(),
+            QVERIFY2(change.at - began >= holdLimitMs,
                      qPrintable(QStringLiteral("told after %1 ms").arg(change.at - began)));
+            break;
+        case Bound::AwaitLimit:
+            QVERIFY2(change.at - limitFrom >= holdLimitMs,
+                     qPrintable(QStringLiteral("told after %1 ms, before the wait for the answer "
+                                               "window was given up")
+                                    .arg(change.at - limitFrom)));
             break;
         }
     }
@@ -382,7 +424,29 @@ void TestSettler::tells()
         QCOMPARE(toldNews.size(), 1);
         QCOMPARE(toldNews.first().text, news);
         QCOMPARE(toldNews.first().object, &answer);
-        QVERIFY2(toldNews.first().inFront, "news told before its window is back in front");
+        if (act != Act::ClickBallNeverActivated)
+            QVERIFY2(toldNews.first().inFront, "news told before its window is back in front");
+    }
+
+    // Whatever holds it back, the screen reader hears of it once the limit is past.
+    if (limitFrom >= 0 && (bound == Bound::HoldLimit || bound == Bound::AwaitLimit)) {
+        const qint64 heard = bound == Bound::AwaitLimit ? toldNews.first().at
+                                                        : m_recorder->activations(other).first().at;
+        const qint64 latest = std::max(limitFrom + holdLimitMs, limitTimerAt) + holdSlackMs;
+        QVERIFY2(
+            heard <= latest,
+            qPrintable(QStringLiteral("%1 held back from the screen reader for %2 ms: "
+                                      "it may be held back %3 ms at most (allowed until %4 ms, "
+                                      "a timer of %3 ms having fired after %5)")
+                           .arg(bound == Bound::AwaitLimit
+                                    ? QStringLiteral("the answer, its window never "
+                                                     "activated, was")
+                                    : QStringLiteral("the window a held button activated "
+                                                     "was"))
+                           .arg(heard - limitFrom)
+                           .arg(holdLimitMs)
+                           .arg(latest - limitFrom)
+                           .arg(limitTimerAt - limitFrom)));
     }
 }
 

@@ -4,6 +4,7 @@
 # Debian 12, GNOME with PipeWire, Xfce with PulseAudio, PipeWire alone, and this machine, which
 # scripts/test has set up with everything. Each fixture machine is a dpkg database of its own,
 # made from what apt would install on an empty one; no package is installed or removed here.
+# Then, with stand-ins for apt and sudo, who asks apt, as root and as a user.
 # Run inside scripts/with-desktop, whose running PulseAudio is the case of a sound server that
 # runs without being installed as a package.
 set -euo pipefail
@@ -150,4 +151,67 @@ while read -r alternatives; do
 done <<<"$recommends
 $package_recommends"
 [ "$failed" = 1 ] || echo "ok $what: $(grep -c . <<<"$recommends$package_recommends") relations"
+
+# Who asks apt, as root and as a user, with sudo and without: scripts/setup run for real, with
+# nothing installed, stand-ins for dpkg-query, apt-get and sudo first on PATH recording what
+# reaches them. Nothing else of the system is on PATH, so a real sudo stays out of sight.
+tools=$work/tools
+mkdir -p "$tools/with-sudo" "$tools/without-sudo"
+chmod 755 "$work" "$tools" "$tools"/*
+for tool in dirname id env; do
+    for dir in "$tools"/*; do ln -s "$(command -v "$tool")" "$dir/$tool"; done
+done
+for dir in "$tools"/*; do
+    printf '#!/bin/bash\nexit 1\n' >"$dir/dpkg-query"
+    printf '#!/bin/bash\necho "apt-get as $(id -u): $*" >>%q\n' "$work/calls" >"$dir/apt-get"
+    chmod 755 "$dir/dpkg-query" "$dir/apt-get"
+done
+printf '#!/bin/bash\necho "sudo as $(id -u): $*" >>%q\nexec "$@"\n' "$work/calls" \
+    >"$tools/with-sudo/sudo"
+chmod 755 "$tools/with-sudo/sudo"
+# The user is nobody where this runs as root, else whoever runs it; root is real root, or the
+# root of a user namespace of one's own.
+if [ "$(id -u)" = 0 ]; then
+    as_root=() as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --) user=65534
+else
+    as_root=(unshare --map-root-user --) as_user=() user=$(id -u)
+fi
+install="DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends"
+update="DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 update"
+# As | PATH holds | exit status | what reaches sudo and apt, in order, one call a line (the
+# install's packages left out) | what setup says on stderr
+runs=(
+    "root|with-sudo|0|apt-get as 0: -o DPkg::Lock::Timeout=300 update;apt-get as 0: -o DPkg::Lock::Timeout=300 install -y --no-install-recommends|"
+    "root|without-sudo|0|apt-get as 0: -o DPkg::Lock::Timeout=300 update;apt-get as 0: -o DPkg::Lock::Timeout=300 install -y --no-install-recommends|"
+    "user|with-sudo|0|sudo as $user: env $update;apt-get as $user: -o DPkg::Lock::Timeout=300 update;sudo as $user: env $install;apt-get as $user: -o DPkg::Lock::Timeout=300 install -y --no-install-recommends|"
+    "user|without-sudo|1||setup: not root and no sudo; install as root:"
+)
+for run in "${runs[@]}"; do
+    IFS='|' read -r as dir want_status want_calls want_said <<<"$run"
+    what="setup run as $as, $dir"
+    before=$failed
+    failed=0
+    : >"$work/calls"
+    chmod 666 "$work/calls"
+    [ "$as" = root ] && runner=("${as_root[@]}") || runner=("${as_user[@]}")
+    status=0
+    "${runner[@]}" env -i PATH="$tools/$dir" XDG_RUNTIME_DIR="$work/no-runtime" \
+        "$setup" run >"$work/out" 2>"$work/err" || status=$?
+    # The packages of the install, which the table above is about, are left out.
+    calls=$(sed 's/ --no-install-recommends .*/ --no-install-recommends/' "$work/calls" | paste -sd ';')
+    [ "$status" = "$want_status" ] ||
+        fail "exited with $status, not $want_status: $(cat "$work/err")"
+    if [ "$calls" != "$want_calls" ]; then
+        case $as in
+        root) fail "root's apt must be run as it is, without sudo; it was called as: ${calls:-nothing}" ;;
+        *) fail "a user's apt must go through sudo, or not be run without it; it was called as: ${calls:-nothing}" ;;
+        esac
+    fi
+    [ -z "$want_said" ] || grep -qF "$want_said" "$work/err" ||
+        fail "did not say \"$want_said\": $(cat "$work/err")"
+    [ -n "$want_said" ] || [ ! -s "$work/err" ] || fail "said on stderr: $(cat "$work/err")"
+    grep -q "^setup: for building: cmake " "$work/out" || fail "named no packages: $(cat "$work/out")"
+    [ "$failed" = 1 ] || echo "ok $what: ${calls:-apt not asked}"
+    [ "$before" = 0 ] || failed=1
+done
 exit "$failed"

@@ -35,7 +35,15 @@ QLabel *text(QWidget *window, const QString &words, QRect place, qreal points, b
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+#ifdef BARE_TITLE_DIALOG
+    // As the title window is made on Windows: a dialog, which Qt makes without asking Direct3D
+    // about the graphics card first.
+    QWidget window(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                                Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+#else
     QWidget window;
+#endif
     window.setWindowTitle(QStringLiteral("Zarvolt"));
     window.setGeometry(76, 115, 491, 268);
     QPalette palette = window.palette();

@@ -36,7 +36,9 @@ OuterFrame::OuterFrame(QWidget *window, const QRect &outer, const QList<QWidget 
     // The layout is fixed: the window can be neither resized nor maximised. On Windows that
     // takes a thin border rather than a sizing one; Wine then tells the X window manager too.
     // A dialog stays a dialog: the manager keeps it above the window that owns it.
-    Qt::WindowFlags flags = window->windowType() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    const Qt::WindowType type =
+        window->windowType() == Qt::Dialog ? Qt::Dialog : platform::unownedWindowType();
+    Qt::WindowFlags flags = type | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                             Qt::MSWindowsFixedSizeDialogHint;
     if (boxes == Boxes::MinimiseAndClose)

@@ -56,4 +56,8 @@ std::optional<QPoint> clientPlaceFor(QWindow *window, const QPoint &corner);
 // it itself, wherever it likes, and keeps its owner from being activated by a click.
 bool ownedWindowsOpenWhereAsked();
 
+// The type a top-level window that belongs to no other is made as, with the frame and caption
+// boxes OuterFrame gives it.
+Qt::WindowType unownedWindowType();
+
 } // namespace platform

@@ -333,4 +333,10 @@ ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::millisecon
     }
 }
 
+Qt::WindowType unownedWindowType()
+{
+    // The type is told to the window manager, which treats a dialog as a secondary window.
+    return Qt::Window;
+}
+
 } // namespace platform

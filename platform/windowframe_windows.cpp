@@ -80,4 +80,14 @@ bool ownedWindowsOpenWhereAsked()
     return true;
 }
 
+Qt::WindowType unownedWindowType()
+{
+    // Qt makes the first window of type Qt::Window on the screen Direct3D names for OpenGL,
+    // for some two-card machines: asking it brings up Direct3D, which loads the display
+    // driver's own part on Windows and takes Wine half a second and 80 MB, for a program that
+    // draws no OpenGL. A dialog with OuterFrame's flags is the same native window: style,
+    // frame, caption boxes, task-bar entry and no owner.
+    return Qt::Dialog;
+}
+
 } // namespace platform

@@ -75,6 +75,10 @@ struct Options
     std::string pyqt6, tk, notice;
     // A Wine prefix: the programs are Windows ones, started through wine in it.
     std::string wine;
+    // Under Wine, the title window as a plain Win32 program: the floor of any Windows program;
+    // and plain Qt's made as a dialog, as ours is there, which Qt makes without a graphics-card
+    // probe.
+    std::string win32Title, bareTitleDialog;
     // Start-up alone: the figures that need no sound server, on a desktop with or without a
     // window manager.
     bool startupOnly = false;
@@ -402,6 +406,10 @@ Options parse(int argc, char *argv[])
             options.notice = value;
         else if (key == "--wine")
             options.wine = value;
+        else if (key == "--win32-title")
+            options.win32Title = value;
+        else if (key == "--bare-title-dialog")
+            options.bareTitleDialog = value;
         else if (key == "--startup-only")
             options.startupOnly = value == "1";
         else if (key == "--bare-ask")
@@ -430,7 +438,9 @@ Options parse(int argc, char *argv[])
          (options.bareAsk.empty() || options.handlerBench.empty() || options.sink.empty())))
         throw std::runtime_error("usage: zarvolt-probe --app P --bare-window P --bare-text P "
                                  "--bare-title P [--pyqt6 SCRIPT] [--tk SCRIPT] [--notice TEXT] "
-                                 "--work DIR (--startup-only 1 [--wine PREFIX] | --bare-ask P "
+                                 "--work DIR (--startup-only 1 [--wine PREFIX [--win32-title P] "
+                                 "[--bare-title-dialog P]] | "
+                                 "--bare-ask P "
                                  "--handler-bench P --sink NAME) [--scale S]");
     return options;
 }
@@ -444,7 +454,7 @@ int run(const Options &options)
     env.wineprefix = env.windows ? options.wine : makeWinePrefix(options.work, 150);
     Desktop desktop;
     progress("start-up, " + std::to_string(options.startupRuns) + " runs of each program");
-    StartupFigures ours, bare, bareText, floor, pyqt6, tk;
+    StartupFigures ours, bare, bareText, floor, pyqt6, tk, win32, floorDialog;
     std::vector<std::pair<Launch, StartupFigures *>> programs{
         {env.launch(options.app, "zarvolt-startup"), &ours},
         {env.launch(options.bareWindow, "bare-window"), &bare},
@@ -460,6 +470,11 @@ int run(const Options &options)
         launch.argv.insert(launch.argv.end(), {script, options.notice});
         programs.emplace_back(launch, figures);
     }
+    if (!options.win32Title.empty())
+        programs.emplace_back(env.launch(options.win32Title, "win32-title"), &win32);
+    if (!options.bareTitleDialog.empty())
+        programs.emplace_back(env.launch(options.bareTitleDialog, "bare-title-dialog"),
+                              &floorDialog);
     // The first runs warm the file cache and the font cache for all; they are not counted.
     for (int i = 0; i < 2; ++i) {
         for (const auto &[launch, figures] : programs)
@@ -504,8 +519,10 @@ int run(const Options &options)
     const long oursHwm = medianOf(ours.hwmKb);
     rows.push_back({"Peak memory after start-up (VmHWM), MB (baseline: plain Qt, the same texts)",
                     megabytes(oursHwm), megabytes(floorHwm),
-                    "+" + megabytes(oursHwm - floorHwm) + " MB", "≤ +10 MB",
-                    oursHwm - floorHwm <= 10 * 1024});
+                    (oursHwm < floorHwm ? "−" + megabytes(floorHwm - oursHwm)
+                                        : "+" + megabytes(oursHwm - floorHwm)) +
+                        " MB",
+                    "≤ +10 MB", oursHwm - floorHwm <= 10 * 1024});
     const auto memoryRow = [&](const std::string &what, const StartupFigures &figures) {
         if (figures.ms.size())
             rows.push_back({"… " + what + ", MB", megabytes(medianOf(figures.hwmKb)),
@@ -515,6 +532,31 @@ int run(const Options &options)
     memoryRow("a Qt window with one label", bareText);
     memoryRow("PyQt6", pyqt6);
     memoryRow("Tk", tk);
+    if (win32.ms.size()) {
+        const double win32Ms = win32.ms.median();
+        const long win32Hwm = medianOf(win32.hwmKb);
+        rows.push_back({"Start-up to the title window painted, ms (baseline: the plain Win32 "
+                        "program showing it)",
+                        fixed(ms), spread(win32.ms), times(ms, win32Ms), "≤ 2.5×",
+                        ms / win32Ms <= 2.5});
+        rows.push_back({"… plain Qt, the same three texts and fonts, ms", fixed(floor.ms.median()),
+                        fixed(win32Ms), times(floor.ms.median(), win32Ms), "—", std::nullopt});
+        rows.push_back({"Peak memory after start-up (VmHWM), MB (baseline: the plain Win32 "
+                        "program)",
+                        megabytes(oursHwm), megabytes(win32Hwm), times(oursHwm, win32Hwm),
+                        "≤ 60 MB", oursHwm <= 60 * 1024});
+        rows.push_back({"… plain Qt, the same texts, MB", megabytes(floorHwm), megabytes(win32Hwm),
+                        times(floorHwm, win32Hwm), "—", std::nullopt});
+    }
+    if (floorDialog.ms.size()) {
+        const double dialogMs = floorDialog.ms.median();
+        rows.push_back({"Start-up to the title window painted, ms (baseline: plain Qt, the same "
+                        "texts, made as a dialog)",
+                        fixed(ms), spread(floorDialog.ms), times(ms, dialogMs), "≤ 1.05×",
+                        ms / dialogMs <= 1.05});
+        rows.push_back({"… plain Qt as a dialog, peak memory, MB", megabytes(oursHwm),
+                        megabytes(medianOf(floorDialog.hwmKb)), "—", "—", std::nullopt});
+    }
     if (options.startupOnly) {
         printTable(rows);
         std::cout << "\nNotes: drawings into the first window until it was finished, per run: "

@@ -24,6 +24,9 @@ from zarvolt_e2e import TONES, click_at, note, run, wait_until
 
 INSTALLER = None
 FAKE_WINMM = None
+FAKE_GRAPHICS = None  # a stand-in for the runtimes that open a graphics card, logging each call
+# The runtimes Qt's libraries load at start, whose first calls describe the graphics card.
+GRAPHICS_RUNTIMES = ["d3d11.dll", "d3d9.dll", "dxgi.dll"]
 WINDOW_RECTS = None  # a program that prints the windows' outer rectangles as Windows has them
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Zarvolt"
 # What the installer puts in its folder, and nothing more.
@@ -180,10 +183,11 @@ class WindowsProgram(unittest.TestCase):
         self.addCleanup(subprocess.run, ["wineserver", "-k"], env=wine_env(self.prefix),
                         check=False)
 
-    def start(self, cwd=None, **env):
+    def start(self, cwd=None, program=None, **env):
         log = open(os.path.join(self.tmp, "zarvolt.log"), "w")
         self.addCleanup(log.close)
-        process = subprocess.Popen(["wine", self.program], env=wine_env(self.prefix, **env),
+        process = subprocess.Popen(["wine", program or self.program],
+                                   env=wine_env(self.prefix, **env),
                                    cwd=cwd or self.tmp, stdin=subprocess.DEVNULL,
                                    stdout=log, stderr=subprocess.STDOUT)
         self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
@@ -374,6 +378,11 @@ class WindowsProgram(unittest.TestCase):
                         f"{rects}, not at ({x}, {y}), {width} wide and {height} high or more")
         note(f"the {which} window's outer rectangle, as Windows has it, is the design's: {rects}")
 
+    def assert_on_task_bar(self, xid, which):
+        """A window that belongs to no other has a task-bar entry of its own."""
+        self.assertNotIn("_NET_WM_STATE_SKIP_TASKBAR", net_wm_state(xid),
+                         f"the {which} window has no task-bar entry")
+
     def assert_fixed(self, xid, which):
         """The window manager offers no resizing or maximising: the layouts are fixed."""
         self.assertEqual(e2e.size_actions(xid), [],
@@ -384,11 +393,13 @@ class WindowsProgram(unittest.TestCase):
         place = e2e.x_outer_rect(title)
         note(f"the title window shows at {place}")
         self.assert_fixed(title, "title")
+        self.assert_on_task_bar(title, "title")
         self.assert_designed_rect("Zarvolt", "title")
 
         ball = self.open_ball(title)
         note("a click on the title window hides it and shows the ball window")
         self.assert_fixed(ball, "ball")
+        self.assert_on_task_bar(ball, "ball")
         self.assert_designed_rect("Zarvolt", "ball")
 
         heard = []
@@ -491,6 +502,36 @@ class WindowsProgram(unittest.TestCase):
         note(f"each ask calls sndPlaySoundA of c:\\WINDOWS\\SYSTEM\\WINMM.DLL with its file "
              f"and the flags SND_ASYNC | SND_NODEFAULT: {calls()}")
 
+    def test_6_opens_no_graphics_card(self):
+        """Through all four windows, nothing asks Direct3D or DXGI about the graphics card: the
+        program draws with neither, and opening one takes Wine half a second."""
+        folder = os.path.join(tempfile.mkdtemp(dir=self.tmp), "bin")
+        shutil.copytree(os.path.join(self.install_dir, "bin"), folder)
+        for name in GRAPHICS_RUNTIMES:
+            shutil.copy(FAKE_GRAPHICS, os.path.join(folder, name))
+        log = os.path.join(self.tmp, "graphics-calls.txt")
+        # Wine would take its own runtimes over files of those names.
+        process, title = self.start(
+            program=wine_output(self.prefix, "winepath", "-w", os.path.join(folder, "zarvolt.exe")),
+            WINEDLLOVERRIDES="d3d9,d3d11,dxgi=n,b",
+            ZARVOLT_FAKE_GRAPHICS_LOG=wine_output(self.prefix, "winepath", "-w", log))
+        ball = self.open_ball(title)
+        self.ask(ball)
+        self.options(ball, downs=1)  # Help
+        wait_until(lambda: visible_windows("Help"), 5, "Options -> Help to show the help window")
+        e2e.wm_close(ball)
+        process.wait(10)
+
+        with open(log, encoding="ascii") as f:
+            lines = [line.split() for line in f.read().splitlines()]
+        ours = [line[1:] for line in lines if line[0].lower() == "zarvolt.exe"]
+        self.assertEqual(sorted(name.lower() for name, *what in ours if what == ["loaded"]),
+                         GRAPHICS_RUNTIMES, f"the program did not load the stand-ins: {lines}")
+        calls = [" ".join(line) for line in ours if line[1:] != ["loaded"]]
+        self.assertEqual(calls, [], "the program opened a graphics card")
+        note(f"through the title, ball, answer and help windows the program loads "
+             f"{', '.join(GRAPHICS_RUNTIMES)} and calls none of them")
+
     @staticmethod
     def wait_for_focus(xid, what):
         """Keys go to the active window, which a window becomes a moment after it shows."""
@@ -571,14 +612,16 @@ class WindowsProgram(unittest.TestCase):
 
 
 def main():
-    global INSTALLER, FAKE_WINMM, WINDOW_RECTS
+    global INSTALLER, FAKE_WINMM, FAKE_GRAPHICS, WINDOW_RECTS
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--installer", required=True)
     parser.add_argument("--fake-winmm", required=True)
+    parser.add_argument("--fake-graphics", required=True)
     parser.add_argument("--window-rects", required=True)
     args, rest = parser.parse_known_args()
     INSTALLER = os.path.abspath(args.installer)
     FAKE_WINMM = os.path.abspath(args.fake_winmm)
+    FAKE_GRAPHICS = os.path.abspath(args.fake_graphics)
     WINDOW_RECTS = os.path.abspath(args.window_rects)
     for var in ("DISPLAY", "PULSE_SERVER", "ZARVOLT_TEST_SINK"):
         if not os.environ.get(var):

@@ -107,6 +107,31 @@ void endEditorsIn(const QString &folder)
     QDir(folder).removeRecursively();
 }
 
+void writeEditor(const QString &folder, const QByteArray &script, bool executable = true)
+{
+    QFile file(QDir(folder).filePath(QStringLiteral("notepad")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(script);
+    file.close();
+    file.setPermissions(executable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                   : QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// Fifty presses of About with only `folder` on PATH, and how long they took. A press that
+// waited for the editor is cut short at boundMs, when the editors there are ended.
+qint64 fiftyAboutPresses(Form3 *help, const QString &folder, qint64 boundMs)
+{
+    qputenv("PATH", folder.toLocal8Bit());
+    QElapsedTimer timer;
+    timer.start();
+    const Deadline deadline(int(boundMs), [folder] { endEditorsIn(folder); });
+    for (int press = 0; press < 50; ++press) {
+        help->Command4->click();
+        QCoreApplication::processEvents();
+    }
+    return timer.elapsed();
+}
+
 } // namespace
 
 class TestHelp : public QObject
@@ -184,17 +209,10 @@ void TestHelp::faultyEditorsLeaveTheHelpWindowAlone()
     QFETCH(bool, executable);
     QFETCH(bool, starts);
     QTemporaryDir dir;
-    if (!script.isEmpty()) {
-        QFile file(dir.filePath(QStringLiteral("notepad")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(script);
-        file.close();
-        file.setPermissions(executable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                       : QFile::ReadOwner | QFile::WriteOwner);
-    }
-    // Only the stand-in's folder: no other editor, and no opener to fall back on.
+    if (!script.isEmpty())
+        writeEditor(dir.path(), script, executable);
+    // Only the stand-in's folder on PATH: no other editor, and no opener to fall back on.
     const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", dir.path().toLocal8Bit());
     qputenv("WINEPREFIX", dir.filePath(QStringLiteral("prefix")).toLocal8Bit());
     const auto restore = qScopeGuard([&oldPath] {
         qputenv("PATH", oldPath);
@@ -204,17 +222,17 @@ void TestHelp::faultyEditorsLeaveTheHelpWindowAlone()
     WindowSet windows;
     Form3 *help = windows.show<Form3>();
     help->Command2->click();
-    QElapsedTimer timer;
-    timer.start();
-    {
-        const Deadline deadline(2500, [&dir] { endEditorsIn(dir.path()); });
-        for (int press = 0; press < 50; ++press) {
-            help->Command4->click();
-            QCoreApplication::processEvents();
-        }
-    }
-    const qint64 took = timer.elapsed();
-    QVERIFY2(took < 2500, qPrintable(QStringLiteral("fifty presses took %1 ms").arg(took)));
+    // Starting fifty editors takes seconds on a busy machine, so the bound is set by as many
+    // presses with an editor that exits at once, taken just before.
+    QTemporaryDir quickDir;
+    writeEditor(quickDir.path(), "#!/bin/sh\nexit 0\n");
+    const qint64 quick = fiftyAboutPresses(help, quickDir.path(), 60000);
+    const qint64 bound = 2 * quick + 1000;
+    const qint64 took = fiftyAboutPresses(help, dir.path(), bound);
+    QVERIFY2(took < bound, qPrintable(QStringLiteral("fifty presses took %1 ms, where with an "
+                                                     "editor that exits at once they took %2 ms")
+                                          .arg(took)
+                                          .arg(quick)));
     QCOMPARE(help->Label1->text(), instructions);
     QVERIFY(help->isVisible());
     QCOMPARE(windows.find<Form3>(), help);

@@ -332,6 +332,10 @@ class Desktop(unittest.TestCase):
 
     def assert_menu_below_bar(self, where):
         program, ball = self.program, self.ball
+        # A pop-up opened before the manager has made the window active closes as the focus
+        # moves, and a busy manager may take longer than set-up waits.
+        e2e.wait_until(lambda: "active" in e2e.states(ball), 15,
+                       f"the ball window, with {where}, to be made active")
         bar = program.on_screen(find(ball, "menu bar"), ball)
         options = find(ball, "menu item", "Options")
         program.click(options, ball, "click on the Options menu")

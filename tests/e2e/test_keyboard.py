@@ -74,9 +74,12 @@ class Keyboard(unittest.TestCase):
         steps = [("Return", "Escape"), ("space", "Return"), ("KP_Enter", "space")]
         for ask_key, hide_key in steps:
             recorder.wait_for_silence()
+            # From the key on: a test woken late on a busy machine may find the short tone
+            # over by the time it sees the answer.
+            pressed = recorder.mark()
             keys(ask_key)
             window, shown = self.answer_shown(program, ask_key)
-            heard = recorder.hear()
+            heard = recorder.hear(start_within=3.0, since=pressed)
             self.assertEqual(heard, ANSWERS.index(shown) + 1,
                              f"{ask_key} showed {shown!r} but played {heard}.wav")
             keys(*INERT_KEYS[1:])
@@ -183,9 +186,10 @@ class Keyboard(unittest.TestCase):
         self.addCleanup(recorder.stop)
         for n in range(3):
             recorder.wait_for_silence()
+            pressed = recorder.mark()
             e2e.press_action(button)
             window, shown = self.answer_shown(program, "the ball's press action")
-            heard = recorder.hear()
+            heard = recorder.hear(start_within=3.0, since=pressed)
             self.assertEqual(heard, ANSWERS.index(shown) + 1,
                              f"the press showed {shown!r} but played {heard}.wav")
         note("the ball is a push button 'Zarvolt' whose press action asks, visible answer "

@@ -54,11 +54,20 @@ class Screen:
         return [[self.pixel(x, y) for x in range(rect.x, rect.x + rect.w)]
                 for y in range(rect.y, rect.y + rect.h)]
 
+    def raw(self, rect):
+        """The bytes of rect, row after row, as import writes a picture of that size."""
+        starts = (3 * (y * self.width + rect.x) for y in range(rect.y, rect.y + rect.h))
+        return b"".join(self.data[at:at + 3 * rect.w] for at in starts)
+
 
 def near(a, b, tolerance=40):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
 
 
+# Tesseract's threads meet at every step of a reading, and on a busy machine each meeting waits
+# for the scheduler to run them all: one reading of a title bar took 20 s on two loaded cores
+# with its threads, and 1.3 s in one.
+ONE_THREAD = dict(os.environ, OMP_THREAD_LIMIT="1")
 # Ways of looking at a title bar for OCR, tried in turn.
 CAPTION_VIEWS = (["-colorspace", "gray"], ["-colorspace", "gray", "-negate"],
                  ["-channel", "R", "-separate"], ["-channel", "B", "-separate"])
@@ -177,7 +186,8 @@ class Layout(unittest.TestCase):
                 subprocess.run(["convert", shot, *view, "-filter", "Lanczos", "-resize", "400%",
                                 "-normalize", page], check=True)
                 reading = subprocess.run(["tesseract", page, "-", "--psm", "7"],
-                                         capture_output=True, text=True, check=True).stdout
+                                         capture_output=True, text=True, check=True,
+                                         env=ONE_THREAD).stdout
                 readings.append(reading.strip())
                 if ocr_form(caption) in ocr_form(reading):
                     break
@@ -226,8 +236,7 @@ class Layout(unittest.TestCase):
             own = subprocess.run(["import", "-window", str(xid), "-depth", "8", "rgb:-"],
                                  check=True, capture_output=True).stdout
             screen = Screen()
-            shown = b"".join(bytes(c for p in row for c in p) for row in screen.rows(client))
-            if shown == own:
+            if screen.raw(client) == own:
                 break
             time.sleep(0.2)
         return screen

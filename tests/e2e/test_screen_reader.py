@@ -5,6 +5,7 @@ debug log, where it writes each utterance as SPEECH OUTPUT: '...'."""
 import os
 import re
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -47,6 +48,22 @@ def stop(process, seconds=5):
             process.wait()
 
 
+def own_process_view():
+    """The command that runs a program seeing no process but its own and its children's: a
+    process namespace of its own (through a user namespace where the user is not root), so
+    that Orca's check for another Orca of the user finds none of another run's. None where
+    the system allows no such namespace."""
+    for argv in (["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"],
+                 ["unshare", "--map-current-user", "--pid", "--fork", "--mount-proc",
+                  "--kill-child"]):
+        try:
+            if subprocess.run(argv + ["true"], capture_output=True, timeout=30).returncode == 0:
+                return argv
+        except (OSError, subprocess.TimeoutExpired):
+            pass
+    return None
+
+
 def running_orcas():
     """The pids of this user's Orca processes."""
     pids = []
@@ -79,23 +96,37 @@ class Orca:
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=config)
         self.log_path = os.path.join(home, "orca.log")
         self.output = open(os.path.join(home, "output.log"), "w")
-        # Another run of this test, from another build on the same machine, may hold it for
-        # a while.
+        # Orca allows one instance per user, and finds the others by their process names.
+        # Where it cannot be given a view of its own processes, another run of this test, from
+        # another build on the same machine, may hold it for a while.
+        isolated = own_process_view()
         deadline = time.monotonic() + OTHER_ORCA_SECONDS
         while True:
-            if not e2e.becomes(lambda: not running_orcas(), deadline - time.monotonic(),
-                               interval=0.5):
+            if not isolated and not e2e.becomes(lambda: not running_orcas(),
+                                                deadline - time.monotonic(), interval=0.5):
                 raise AssertionError(f"Orca already runs for this user (pid "
-                                     f"{', '.join(running_orcas())}): it allows one instance "
-                                     "per user")
+                                     f"{', '.join(running_orcas())}), another run's: it allows "
+                                     f"one instance per user, and this machine allows no "
+                                     f"process namespace to keep the two apart")
+            self.process = None
             # Started here rather than by Orca's client, so that it ends with the test.
             self.speechd = subprocess.Popen(["speech-dispatcher", "--run-single", "--timeout",
                                              "0"], env=env, stdout=self.output,
                                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-            self.process = subprocess.Popen(["orca", "--user-prefs", prefs,
-                                             "--debug-file", self.log_path],
-                                            env=env, stdout=self.output,
-                                            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+            # An Orca that finds no speech-dispatcher starts one of its own, and ours then ends
+            # at once: the desktop has room for one.
+            socket_path = os.path.join(os.environ["XDG_RUNTIME_DIR"], "speech-dispatcher",
+                                       "speechd.sock")
+            try:
+                e2e.wait_until(lambda: self._running() and accepts(socket_path), 30,
+                               "speech-dispatcher to take connections")
+            except AssertionError:
+                stop(self.speechd)
+                self.output.close()
+                raise
+            self.process = subprocess.Popen((isolated or []) + [
+                "orca", "--user-prefs", prefs, "--debug-file", self.log_path],
+                env=env, stdout=self.output, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
             try:
                 e2e.wait_until(lambda: self._running() and "Screen reader on." in self.said(),
                                30, "Orca to start")
@@ -103,7 +134,7 @@ class Orca:
             except AssertionError:
                 # Another build's Orca may have started between the look above and this one,
                 # which then ends at once: wait for that one too.
-                retry = (self.process.poll() is not None and running_orcas()
+                retry = (not isolated and self.process.poll() is not None and running_orcas()
                          and time.monotonic() < deadline)
                 # No test's clean-up knows of these yet; speech-dispatcher would stay for good.
                 stop(self.process)
@@ -113,11 +144,12 @@ class Orca:
                     raise
 
     def _running(self):
-        for process in (self.speechd, self.process):
-            if process.poll() is not None:
+        for which, process in (("speech-dispatcher", self.speechd),
+                               ("orca", self.process)):
+            if process is not None and process.poll() is not None:
                 self.output.flush()
                 with open(self.output.name) as f:
-                    raise AssertionError(f"{process.args[0]} exited with {process.returncode}:"
+                    raise AssertionError(f"{which} exited with {process.returncode}:"
                                          f"\n{f.read()}")
         return True
 
@@ -149,11 +181,13 @@ class Orca:
                 if at is None:
                     return None
             return at
+        machine = e2e.machine_now()
         try:
             return e2e.wait_until(found, timeout, what)
         except AssertionError:
             raise AssertionError(f"Orca did not say {expected} for {what}; it said "
-                                 f"{self.said()[since:]}") from None
+                                 f"{self.said()[since:]}; "
+                                 + e2e.machine_note(machine)) from None
 
     def all_said(self, since, quiet=QUIET_SECONDS, timeout=30):
         """What Orca said after utterance number since, once it has been idle for quiet
@@ -170,6 +204,16 @@ class Orca:
         stop(self.process)
         stop(self.speechd)
         self.output.close()
+
+
+def accepts(socket_path):
+    """Whether a server listens on the Unix socket."""
+    with socket.socket(socket.AF_UNIX) as client:
+        try:
+            client.connect(socket_path)
+            return True
+        except OSError:
+            return False
 
 
 def spoken(utterance, text):

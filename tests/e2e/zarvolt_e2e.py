@@ -10,6 +10,7 @@ import argparse
 import math
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -82,6 +83,8 @@ def main():
             sys.exit(f"{var} is not set: run this test inside scripts/with-desktop")
     # A program that hangs should fail a test in seconds, not stall every call for long.
     Atspi.set_timeout(3000, 15000)
+    watch_the_desktop()
+    watch_the_bound()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
@@ -90,23 +93,141 @@ def note(text):
     print(f"  checked: {text}", file=sys.stderr, flush=True)
 
 
-def wait_until(predicate, timeout, what, interval=0.05):
-    """Polls predicate until it returns something true, which it then returns."""
+# --- how busy the machine is -----------------------------------------------------------------
+
+# The programs under test, by pid, whose waits for a processor a timeout reports.
+WATCHED = {}
+
+
+def processor_times(pid):
+    """The seconds the process's threads have run, and waited runnable for a processor."""
+    ran = waited = 0
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                fields = f.read().split()
+            ran, waited = ran + int(fields[0]), waited + int(fields[1])
+    except (OSError, IndexError, ValueError):
+        pass  # gone, or a thread gone in between
+    return ran / 1e9, waited / 1e9
+
+
+def watch_the_desktop():
+    """Watches the processes of the desktop the test runs in (its X server, window manager,
+    buses and sound server), which scripts/with-desktop started before the test."""
+    top = os.getppid()
+    try:
+        with open(f"/proc/{top}/cmdline", "rb") as f:
+            if b"with-desktop" not in f.read():
+                return
+    except OSError:
+        return
+    parents = {}
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+            # The name may hold spaces and brackets; the fields after it do not.
+            name, rest = stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2:]
+            parents[int(entry)] = (int(rest.split()[1]), name)
+        except (OSError, ValueError):
+            pass  # not a process, or gone
+    ours = {top}
+    for _ in range(4):  # a compositor's Xwayland, the accessibility bus under the session bus
+        ours |= {pid for pid, (parent, _) in parents.items() if parent in ours}
+    for pid in ours - {top, os.getpid()}:
+        WATCHED[pid] = parents[pid][1]
+
+
+def machine_now():
+    """What machine_note compares with later."""
+    watched = dict(WATCHED)
+    watched[os.getpid()] = "the test"
+    return time.monotonic(), {pid: (what, processor_times(pid)) for pid, what in watched.items()}
+
+
+def machine_note(since):
+    """How the machine served the test since an earlier machine_now(): how long the program
+    and the test waited for a processor while they could have run, the load and a round trip
+    to the X server; and whether that makes the machine the cause of a wait that ran out."""
+    start, before = since
+    seconds = time.monotonic() - start
+    waits = []
+    for pid, (what, (ran0, waited0)) in before.items():
+        ran, waited = processor_times(pid)
+        waits.append((waited - waited0, ran - ran0, what))
+    try:
+        t = time.monotonic()
+        subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+                       timeout=60)
+        x_trip = f"{time.monotonic() - t:.2f} s"
+    except (OSError, subprocess.TimeoutExpired):
+        x_trip = "over 60 s"
+    with open("/proc/loadavg") as f:
+        load = f.read().split()[0]
+    waits.sort(reverse=True)
+    busy = [f"{what} waited {w:.1f} s for a processor and ran {r:.1f} s"
+            for w, r, what in waits[:4] if w >= 0.05 or r >= 0.05]
+    figures = "; ".join(busy) if busy else "no process of the desktop ran or waited to run"
+    longest = waits[0][0] if waits else 0
+    verdict = ("the machine was too busy: the cause is the machine, not the program"
+               if longest >= seconds / 4 else
+               "the processors were there for the program and the test: the machine's load is "
+               "not the cause")
+    return (f"in those {seconds:.1f} s {figures}; load average {load} with "
+            f"{len(os.sched_getaffinity(0))} processor(s) for this test; a round trip to the "
+            f"X server now takes {x_trip}: {verdict}")
+
+
+class OutOfTime(BaseException):
+    """The test's time is up: no wait or clean-up that expects a failure may take it for one
+    of its own."""
+
+
+def watch_the_bound():
+    """Fails the running test, saying how busy the machine was, shortly before CTest would stop
+    it without a word at its TIMEOUT (ZARVOLT_TEST_TIMEOUT)."""
+    bound = float(os.environ.get("ZARVOLT_TEST_TIMEOUT") or 0)
+    if bound <= 0:
+        return
+    since = machine_now()
+    # Room for a call into the accessibility bus, which may hold the test up to 15 s.
+    fire = max(1, int(bound - max(20, bound / 10)))
+
+    def ran_out(signum, frame):
+        raise OutOfTime(f"the test has run {fire} s of the {bound:.0f} s it may take; "
+                        + machine_note(since))
+    signal.signal(signal.SIGALRM, ran_out)
+    signal.alarm(fire)
+
+
+def poll(predicate, timeout, interval):
+    """What predicate returns once it returns something true within the time, or None."""
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise AssertionError(f"timed out after {timeout}s waiting for {what}")
+            return None
         time.sleep(interval)
+
+
+def wait_until(predicate, timeout, what, interval=0.05):
+    """Polls predicate until it returns something true, which it then returns. A wait that
+    runs out says how busy the machine was meanwhile."""
+    since = machine_now()
+    value = poll(predicate, timeout, interval)
+    if not value:
+        raise AssertionError(f"timed out after {timeout}s waiting for {what}; "
+                             + machine_note(since))
+    return value
 
 
 def becomes(predicate, seconds, interval=0.05):
     """Whether predicate turns true within the time."""
     try:
-        wait_until(predicate, seconds, "", interval)
-        return True
+        return bool(poll(predicate, seconds, interval))
     except AssertionError:
         return False
 
@@ -501,6 +622,7 @@ class Zarvolt:
                                         stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                         cwd=self.workdir)
         self.pid = self.process.pid
+        WATCHED[self.pid] = "zarvolt"
         self.app = wait_until(self._find_app, 15, "the program on the accessibility bus")
 
     def _find_app(self):
@@ -526,6 +648,7 @@ class Zarvolt:
             return f.read()
 
     def stop(self):
+        WATCHED.pop(self.pid, None)
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
@@ -653,12 +776,13 @@ class Zarvolt:
     def menu(self, ball, item):
         """Options -> item, with real clicks; returns the item."""
         options = find(ball, "menu item", "Options")
+        since = machine_now()
         self.click(options, ball, "click on the Options menu")
         entry = find(options, "menu item", item)
         if not becomes(lambda: "showing" in states(entry) and not extents(entry).empty(), 5):
             raise AssertionError(f"a click on Options at {self.on_screen(options, ball)} did "
                                  f"not leave the menu open to click {item!r}; the program's "
-                                 f"windows are {x_windows(self.pid)}")
+                                 f"windows are {x_windows(self.pid)}; " + machine_note(since))
         # The menu is a window the program places itself, where it thinks the ball window is.
         x, y = extents(entry).center()
         click_at(x, y)

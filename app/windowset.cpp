@@ -62,7 +62,10 @@ template <class Window> Window *WindowSet::show()
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->raise();
-    window->activateWindow();
+    if (OuterFrame *frame = OuterFrame::of(window))
+        frame->activate();
+    else
+        window->activateWindow();
     return window;
 }
 

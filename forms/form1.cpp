@@ -24,6 +24,11 @@ Form1::Form1(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     connect(new ClickFilter(this), &ClickFilter::clicked, this, &Form1::clicked);
     look::paint(this, look::black);
+    // Asked before the texts are measured, which takes the first font lookup, the manager has
+    // answered by the time the window is shown.
+    auto *frame =
+        new OuterFrame(this, twips::rect(1140, 1725, 7365, 4020), {Label1, Label3, Label2});
+    frame->askFrame();
     setFont(look::msSansSerif(8.25, QFont::Bold));
 
     Label1->setGeometry(twips::rect(1320, 1080, 3855, 555));
@@ -44,8 +49,7 @@ Form1::Form1(QWidget *parent)
     // itself: that is its texts, in the order they are read on the screen.
     setAccessibleDescription(
         QStringList{Label1->text(), Label3->text(), Label2->text()}.join(QStringLiteral(", ")));
-
-    new OuterFrame(this, twips::rect(1140, 1725, 7365, 4020), {Label1, Label3, Label2});
+    frame->fitControls();
 }
 
 void Form1::closeEvent(QCloseEvent *event)

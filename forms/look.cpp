@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
@@ -119,6 +120,17 @@ QPixmap pixmap(const QString &path)
 
 QIcon icon(const QString &name)
 {
+    // The application and its first window take the same icon as the program starts: its
+    // pictures are read once.
+    static QHash<QString, QIcon> icons;
+    // Pictures outlive no application.
+    static const bool cleared = [] {
+        qAddPostRoutine([] { icons.clear(); });
+        return true;
+    }();
+    Q_UNUSED(cleared);
+    if (const auto known = icons.constFind(name); known != icons.constEnd())
+        return *known;
     // Both sizes at both scales, so that a window manager finds the one it draws.
     QIcon icon;
     for (int size : {16, 32}) {
@@ -126,6 +138,7 @@ QIcon icon(const QString &name)
         icon.addPixmap(QPixmap::fromImage(picture(path)));
         icon.addPixmap(QPixmap::fromImage(twiceAsFine(path)));
     }
+    icons.insert(name, icon);
     return icon;
 }
 

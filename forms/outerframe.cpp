@@ -7,7 +7,6 @@
 #include <QWindow>
 
 #include "forms/undeclaredframe.h"
-#include "platform/windowframe.h"
 
 #include <utility>
 
@@ -60,6 +59,8 @@ bool OuterFrame::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window) {
         if (event->type() == QEvent::Show)
             shown();
+        else if (event->type() == QEvent::Hide)
+            m_shownOf = 0;
     } else if (watched == m_window->windowHandle()) {
         if (event->type() == QEvent::Expose)
             exposed();
@@ -79,6 +80,13 @@ void OuterFrame::bringToFront()
         m_window->show();
 }
 
+void OuterFrame::activate()
+{
+    m_activatePending = !m_framed;
+    if (!m_activatePending)
+        m_window->activateWindow();
+}
+
 OuterFrame *OuterFrame::of(const QWidget *window)
 {
     return window->findChild<OuterFrame *>(QString(), Qt::FindDirectChildrenOnly);
@@ -90,17 +98,28 @@ void OuterFrame::fitControls()
         fit(m_frame);
 }
 
+void OuterFrame::askFrame()
+{
+    if (m_framed || !platform::frameAskedOfManager())
+        return;
+    m_window->winId();
+    QWindow *handle = m_window->windowHandle();
+    m_asked = platform::frameExtentsBeforeMapping(handle, 0ms);
+    m_askedOf = handle->winId();
+}
+
 void OuterFrame::shown()
 {
     QWindow *handle = m_window->windowHandle();
     if (!handle)
         return;
     handle->installEventFilter(this);
-    if (m_framed)
+    // A filter installed while Qt hands out the show, as the undeclared frame's, has Qt hand
+    // the same show to this one again.
+    const quintptr id = handle->winId();
+    if (m_framed || std::exchange(m_shownOf, id) == id)
         return;
-    // A window is shown before it is mapped. Long enough for a manager that answers at once,
-    // short enough not to be noticed where none does.
-    const platform::ExpectedFrame frame = platform::frameExtentsBeforeMapping(handle, 50ms);
+    const platform::ExpectedFrame frame = expectedFrame(handle);
     if (frame.margins)
         fit(*frame.margins);
     if (!frame.managerDeclares) {
@@ -119,6 +138,21 @@ void OuterFrame::shown()
         platform::watchAllowedActions(handle, [this] { widenForCaption(); });
 }
 
+platform::ExpectedFrame OuterFrame::expectedFrame(QWindow *handle) const
+{
+    if (m_asked && m_askedOf == handle->winId()) {
+        platform::ExpectedFrame frame = *m_asked;
+        if (!frame.managerAnswers)
+            return frame;
+        // Asked a while ago, the manager has mostly answered by now.
+        if ((frame.margins = platform::declaredFrameExtents(handle)))
+            return frame;
+    }
+    // A window is shown before it is mapped. Long enough for a manager that answers at once,
+    // short enough not to be noticed where none does.
+    return platform::frameExtentsBeforeMapping(handle, 50ms);
+}
+
 void OuterFrame::exposed()
 {
     QWindow *handle = m_window->windowHandle();
@@ -128,6 +162,9 @@ void OuterFrame::exposed()
     if (m_undeclared)
         m_undeclared->framed();
     frameDeclared();
+    // After the drawing that follows this exposure.
+    if (std::exchange(m_activatePending, false))
+        QMetaObject::invokeMethod(m_window, &QWidget::activateWindow, Qt::QueuedConnection);
 }
 
 void OuterFrame::frameDeclared()

@@ -8,7 +8,10 @@
 
 #include <optional>
 
+#include "platform/windowframe.h"
+
 class QWidget;
+class QWindow;
 class UndeclaredFrame;
 
 // Opens a top-level window with its outer frame, the window manager's decoration included, at
@@ -31,9 +34,16 @@ public:
     // The frame of a window, or nullptr where it has none.
     static OuterFrame *of(const QWidget *window);
 
+    // Makes the native window and asks the manager for its frame now, for a window that takes
+    // a while yet to build: the answer comes meanwhile, and is not waited for as it is shown.
+    void askFrame();
     // Shows the window, and has the manager put it in front of the others even where it takes
     // no such request for a window it has mapped.
     void bringToFront();
+    // Asks for the window to be made the active one; a window not yet drawn is asked once it
+    // has been first drawn. Without a window manager Qt activates a window, with a round trip,
+    // before it draws it.
+    void activate();
     // Sizes the window for its held controls at once. A control resized before the window is
     // first shown tells of it only as the window shows, and a resize then may cost the window
     // its place (weston's Xwayland, on a busy machine).
@@ -44,6 +54,7 @@ protected:
 
 private:
     void shown();
+    platform::ExpectedFrame expectedFrame(QWindow *handle) const;
     void exposed();
     void frameDeclared();
     void widenForCaption();
@@ -62,6 +73,10 @@ private:
     bool m_framed = false;     // the frame has been read off the mapped window
     bool m_widened = false;    // for a caption beside boxes it did not ask for
     bool m_fitPending = false; // a resize waits for Qt to hear of the window's place
+    bool m_activatePending = false;
+    std::optional<platform::ExpectedFrame> m_asked; // what askFrame learned, of m_askedOf
+    quintptr m_askedOf = 0;
+    quintptr m_shownOf = 0; // the native window whose show was last handled
     // Where the manager declares no frame, what keeps the window's place; made once it is shown.
     UndeclaredFrame *m_undeclared = nullptr;
 };

@@ -26,6 +26,11 @@ struct ExpectedFrame
 // asked of the manager itself under X11. Elsewhere it is the frame Qt has.
 ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds wait);
 
+// Whether frameExtentsBeforeMapping asks the window manager, which answers a while later: then
+// a window that takes long to build gains by being made, and asking, before the rest of it.
+// Only under X11.
+bool frameAskedOfManager();
+
 // The frame the window manager says it has put round a mapped window. Under X11 only what
 // the manager declares counts: Qt otherwise measures the manager's own parent window, which
 // some (weston's Xwayland) make larger than the frame by an invisible shadow. Elsewhere it

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QThread>
@@ -72,12 +73,26 @@ std::array<bool, N> managerSupports(xcb_connection_t *connection, xcb_window_t r
     return found;
 }
 
+// An atom lasts as long as the X server, and the program keeps to one: each is asked for once.
+// One not made yet is asked for again, since a client may make it meanwhile.
+QHash<QByteArray, xcb_atom_t> &knownAtoms()
+{
+    static QHash<QByteArray, xcb_atom_t> atoms;
+    return atoms;
+}
+
 xcb_atom_t atomNamed(xcb_connection_t *connection, std::string_view name, bool onlyIfExists)
 {
+    const QByteArray key(name.data(), qsizetype(name.size()));
+    if (const xcb_atom_t known = knownAtoms().value(key))
+        return known;
     const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, onlyIfExists, uint16_t(name.size()), name.data()),
         nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    if (atom)
+        knownAtoms().insert(key, atom);
+    return atom;
 }
 
 xcb_connection_t *connectionFor(QWindow *window)
@@ -278,6 +293,11 @@ std::optional<QMargins> declaredFrameExtents(QWindow *window)
     return extentsOf(connection, window, extents);
 }
 
+bool frameAskedOfManager()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::milliseconds wait)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -293,14 +313,18 @@ ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::millisecon
         return xcb_intern_atom(connection, true, uint16_t(name.size()), name.data());
     };
     const auto treeCookie = xcb_query_tree(connection, id);
-    const xcb_intern_atom_cookie_t cookies[] = {intern("_NET_SUPPORTED"),
-                                                intern("_NET_REQUEST_FRAME_EXTENTS"),
-                                                intern("_NET_FRAME_EXTENTS")};
-    xcb_atom_t atoms[std::size(cookies)] = {};
-    for (std::size_t i = 0; i < std::size(cookies); ++i) {
+    const std::string_view names[] = {"_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
+                                      "_NET_FRAME_EXTENTS"};
+    xcb_intern_atom_cookie_t cookies[std::size(names)] = {};
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        cookies[i] = intern(names[i]);
+    xcb_atom_t atoms[std::size(names)] = {};
+    for (std::size_t i = 0; i < std::size(names); ++i) {
         const Reply<xcb_intern_atom_reply_t> reply(
             xcb_intern_atom_reply(connection, cookies[i], nullptr));
         atoms[i] = reply ? reply->atom : XCB_ATOM_NONE;
+        if (atoms[i])
+            knownAtoms().insert(QByteArray(names[i].data(), qsizetype(names[i].size())), atoms[i]);
     }
     const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, treeCookie, nullptr));
     const auto [supported, request, extents] = atoms;

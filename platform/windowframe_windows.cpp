@@ -56,6 +56,11 @@ ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::millisecon
     return {frameFromStyle(window), true, true};
 }
 
+bool frameAskedOfManager()
+{
+    return false;
+}
+
 std::optional<QMargins> declaredFrameExtents(QWindow *window)
 {
     return frameFromStyle(window);

@@ -310,7 +310,15 @@ QStringList imagePluginsLoaded()
 int firstWindowChildMain(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const auto supported = runOn(qEnvironmentVariable("DISPLAY"), QStringLiteral("xprop"),
+                                 {"-root", "_NET_SUPPORTED"});
+    const bool managerAnswers = supported && supported->contains("_NET_REQUEST_FRAME_EXTENTS");
     Form1 form;
+    // Asked as the window is made, such a manager answers before the window is shown.
+    const bool answeredEarly =
+        managerAnswers && form.windowHandle() && QTest::qWaitFor([&] {
+            return platform::declaredFrameExtents(form.windowHandle()).has_value();
+        });
     FirstExposure seen(&form);
     form.show();
     seen.watchHandle();
@@ -326,6 +334,7 @@ int firstWindowChildMain(int argc, char **argv)
     print("outer settled", form.frameGeometry());
     print("client settled", form.rect());
     std::printf("resizes after first exposed: %d\n", seen.resizesAfter);
+    std::printf("frame asked before shown, answered: %d %d\n", managerAnswers, answeredEarly);
     const QStringList plugins = imagePluginsLoaded();
     std::printf("image format plugins loaded: %d\n", int(plugins.size()));
     for (const QString &plugin : plugins)
@@ -502,6 +511,10 @@ void TestForms::titleWindowAtStartUp()
     QCOMPARE(rect("outer when first exposed"), settled);
     QCOMPARE(rect("client when first exposed"), rect("client settled"));
     QCOMPARE(seen.value("resizes after first exposed"), QList<int>{0});
+    // Start-up does not wait for the manager's answer at the show.
+    const QList<int> early = seen.value("frame asked before shown, answered");
+    QCOMPARE(early.size(), 2);
+    QCOMPARE(early[1], early[0]);
 
     // Its icon is read without Qt loading an image format plugin.
     QVERIFY2(seen.value("image format plugins loaded") == QList<int>{0}, qPrintable(errors));

@@ -44,8 +44,8 @@ bool UndeclaredFrame::eventFilter(QObject *watched, QEvent *event)
 void UndeclaredFrame::framed()
 {
     m_drawn = true;
-    learnFrameOffset();
-    for (const auto wait : {100ms, 400ms, 1500ms})
+    // Not before the drawing this exposure asks for: its round trips would hold it up.
+    for (const auto wait : {0ms, 100ms, 400ms, 1500ms})
         QTimer::singleShot(wait, this, &UndeclaredFrame::learnFrameOffset);
 }
 

@@ -73,26 +73,38 @@ std::array<bool, N> managerSupports(xcb_connection_t *connection, xcb_window_t r
     return found;
 }
 
-// An atom lasts as long as the X server, and the program keeps to one: each is asked for once.
-// One not made yet is asked for again, since a client may make it meanwhile.
-QHash<QByteArray, xcb_atom_t> &knownAtoms()
+// An atom lasts as long as the X server, and the program keeps to one: each is asked for once,
+// and those not known yet together, in one round trip. One no client has made yet comes back
+// as none, and is asked for again next time, since a client may make it meanwhile.
+template <std::size_t N>
+std::array<xcb_atom_t, N> atomsNamed(xcb_connection_t *connection,
+                                     const std::array<std::string_view, N> &names,
+                                     bool onlyIfExists)
 {
-    static QHash<QByteArray, xcb_atom_t> atoms;
+    static QHash<QByteArray, xcb_atom_t> known;
+    std::array<xcb_atom_t, N> atoms = {};
+    std::array<std::optional<xcb_intern_atom_cookie_t>, N> cookies;
+    for (std::size_t i = 0; i < N; ++i) {
+        atoms[i] = known.value(QByteArray(names[i].data(), qsizetype(names[i].size())));
+        if (!atoms[i])
+            cookies[i] = xcb_intern_atom(connection, onlyIfExists, uint16_t(names[i].size()),
+                                         names[i].data());
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        if (!cookies[i])
+            continue;
+        const Reply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(connection, *cookies[i], nullptr));
+        atoms[i] = reply ? reply->atom : XCB_ATOM_NONE;
+        if (atoms[i])
+            known.insert(QByteArray(names[i].data(), qsizetype(names[i].size())), atoms[i]);
+    }
     return atoms;
 }
 
 xcb_atom_t atomNamed(xcb_connection_t *connection, std::string_view name, bool onlyIfExists)
 {
-    const QByteArray key(name.data(), qsizetype(name.size()));
-    if (const xcb_atom_t known = knownAtoms().value(key))
-        return known;
-    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, onlyIfExists, uint16_t(name.size()), name.data()),
-        nullptr));
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
-    if (atom)
-        knownAtoms().insert(key, atom);
-    return atom;
+    return atomsNamed(connection, std::array{name}, onlyIfExists)[0];
 }
 
 xcb_connection_t *connectionFor(QWindow *window)
@@ -309,23 +321,12 @@ ExpectedFrame frameExtentsBeforeMapping(QWindow *window, std::chrono::millisecon
 
     // Asked together, so that they cost one round trip. An atom no client has made yet
     // comes back as none: then no manager uses it.
-    const auto intern = [connection](std::string_view name) {
-        return xcb_intern_atom(connection, true, uint16_t(name.size()), name.data());
-    };
     const auto treeCookie = xcb_query_tree(connection, id);
-    const std::string_view names[] = {"_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
-                                      "_NET_FRAME_EXTENTS"};
-    xcb_intern_atom_cookie_t cookies[std::size(names)] = {};
-    for (std::size_t i = 0; i < std::size(names); ++i)
-        cookies[i] = intern(names[i]);
-    xcb_atom_t atoms[std::size(names)] = {};
-    for (std::size_t i = 0; i < std::size(names); ++i) {
-        const Reply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(connection, cookies[i], nullptr));
-        atoms[i] = reply ? reply->atom : XCB_ATOM_NONE;
-        if (atoms[i])
-            knownAtoms().insert(QByteArray(names[i].data(), qsizetype(names[i].size())), atoms[i]);
-    }
+    const auto atoms =
+        atomsNamed(connection,
+                   std::array<std::string_view, 3>{"_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
+                                                   "_NET_FRAME_EXTENTS"},
+                   true);
     const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, treeCookie, nullptr));
     const auto [supported, request, extents] = atoms;
     if (!tree || !supported || !extents)
